@@ -1,4 +1,4 @@
-.PHONY: setup build build-web run test typecheck lint test-unit test-e2e bench
+.PHONY: setup build build-web build-host run test typecheck lint test-unit test-e2e test-host bench
 
 setup:
 	@scripts/setup
@@ -6,7 +6,11 @@ setup:
 build-web:
 	@npx vite build --logLevel warn
 
-build: setup build-web
+build-host:
+	@cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release --log-level=WARNING
+	@cmake --build build/host -j
+
+build: setup build-web build-host
 
 run: build
 	@node tools/serve-page.mjs
@@ -24,8 +28,12 @@ test-unit:
 test-e2e:
 	@npx vitest run --config e2e/vitest.config.ts
 
+test-host:
+	@ctest --test-dir build/host --output-on-failure
+
 test: build
-	@$(MAKE) --no-print-directory typecheck lint test-unit test-e2e
+	@$(MAKE) --no-print-directory typecheck lint test-unit test-e2e test-host
 
 bench: build
-	@node bench/run.mjs
+	@for f in bench/*.bench.mjs; do node "$$f" || exit 1; done
+	@build/host/yarelo_serve_bench

@@ -16,8 +16,9 @@ const TYPES = {
 };
 
 /**
- * Serves `root` on 127.0.0.1 (or `host`). With `tls` ({ key, cert }) it serves https.
- * Resolves with { url, port, close }.
+ * Serves `root` on 127.0.0.1 (or `host`). With `tls` it serves https.
+ * @param {{ root: string, host?: string, port?: number, tls?: { key: string | Buffer, cert: string | Buffer } }} options
+ * @returns {Promise<{ url: string, port: number, close: () => Promise<void> }>}
  */
 export async function startStaticServer({ root, host = '127.0.0.1', port = 0, tls } = {}) {
   const base = resolve(root);

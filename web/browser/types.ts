@@ -65,5 +65,11 @@ export interface PlayRequest extends PlayableItem {
 }
 
 export function emptyHistory(): WatchHistory {
-  return { continueWatching: [], recentChannels: [], recentMovies: [], recentSeries: [], watchedEpisodes: [] };
+  return {
+    continueWatching: [],
+    recentChannels: [],
+    recentMovies: [],
+    recentSeries: [],
+    watchedEpisodes: [],
+  };
 }

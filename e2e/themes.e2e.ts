@@ -1,0 +1,150 @@
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startFakePanel } from '../tools/fake-panel/server.mjs';
+import { startStaticServer } from '../tools/static-server.mjs';
+import { launchBrowser, openPage } from './support/browser';
+
+let browser: Browser;
+let panel: Awaited<ReturnType<typeof startFakePanel>>;
+let site: Awaited<ReturnType<typeof startStaticServer>>;
+
+beforeAll(async () => {
+  [panel, site, browser] = await Promise.all([
+    startFakePanel(),
+    startStaticServer({ root: 'dist' }),
+    launchBrowser(),
+  ]);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+  await panel?.close();
+});
+
+async function login(page: Page): Promise<void> {
+  await page.goto(site.url);
+  const fields = page.locator('.input-group input');
+  await fields.nth(0).fill('Casa');
+  await fields.nth(1).fill(panel.url);
+  await fields.nth(2).fill('demo');
+  await fields.nth(3).fill('secret');
+  await page.getByRole('button', { name: 'Login' }).click();
+  await page.locator('.dashboard-header').waitFor();
+}
+
+async function openProfile(page: Page): Promise<void> {
+  await page.locator('.profile-card', { hasText: 'Casa' }).click();
+  await page.locator('.dashboard-header').waitFor();
+}
+
+/** The applied attribute, the stored value and the colours in force on the root element. */
+function themeState(page: Page) {
+  return page.evaluate(() => {
+    const style = getComputedStyle(document.documentElement);
+    return {
+      attribute: document.documentElement.getAttribute('data-theme'),
+      stored: localStorage.getItem('yarelotv_theme'),
+      accent: style.getPropertyValue('--accent-color').trim(),
+      background: style.getPropertyValue('--bg-primary').trim(),
+      text: style.getPropertyValue('--text-primary').trim(),
+    };
+  });
+}
+
+const PINK = { accent: '#ff2a85', background: '#0a0a0f', text: '#fff' };
+const BLUE = { accent: '#3b82f6', background: '#050a1f', text: '#fff' };
+const LIGHT = { accent: '#ff2a85', background: '#f3f4f6', text: '#111827' };
+
+describe('themes', () => {
+  it('applies a choice at once, stores it bare, keeps it after "Sair" and resets on reload', async () => {
+    const { context, page } = await openPage(browser);
+    try {
+      await page.goto(site.url);
+      await page.locator('.login-card').waitFor();
+      await expect(themeState(page)).resolves.toEqual({ attribute: null, stored: null, ...PINK });
+      // The web font cannot load here: the family still names it, with the fallback.
+      const family = await page.evaluate(() => getComputedStyle(document.body).fontFamily);
+      expect(family).toBe('Inter, sans-serif');
+
+      await login(page);
+      await expect(themeState(page)).resolves.toEqual({
+        attribute: 'dark-pink',
+        stored: 'dark-pink',
+        ...PINK,
+      });
+
+      await page.locator('.theme-selector select').selectOption({ label: 'Dark Blue' });
+      await expect(themeState(page)).resolves.toEqual({
+        attribute: 'dark-blue',
+        stored: 'dark-blue',
+        ...BLUE,
+      });
+      // Drawn in the accent colour: the category icons.
+      const iconColour = await page
+        .locator('.category-card svg')
+        .first()
+        .evaluate((el) => getComputedStyle(el).color);
+      expect(iconColour).toBe('rgb(59, 130, 246)');
+
+      await page.getByRole('button', { name: 'Sair' }).click();
+      await page.locator('.profiles-container').waitFor();
+      await expect(themeState(page)).resolves.toEqual({
+        attribute: 'dark-blue',
+        stored: 'dark-blue',
+        ...BLUE,
+      });
+
+      await page.reload();
+      await page.locator('.profiles-container').waitFor();
+      await expect(themeState(page)).resolves.toEqual({ attribute: null, stored: 'dark-blue', ...PINK });
+
+      await openProfile(page);
+      await expect(themeState(page)).resolves.toEqual({
+        attribute: 'dark-blue',
+        stored: 'dark-blue',
+        ...BLUE,
+      });
+      await expect(page.locator('.theme-selector select').inputValue()).resolves.toBe('dark-blue');
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('keeps "Light" across a reload and reopening, with body colours from the theme', async () => {
+    const { context, page } = await openPage(browser);
+    try {
+      await login(page);
+      await page.locator('.theme-selector select').selectOption({ label: 'Light' });
+      await expect(themeState(page)).resolves.toEqual({ attribute: 'light', stored: 'light', ...LIGHT });
+      await page.reload();
+      await page.locator('.profiles-container').waitFor();
+      await openProfile(page);
+      await expect(page.locator('.theme-selector select').inputValue()).resolves.toBe('light');
+      await expect(themeState(page)).resolves.toEqual({ attribute: 'light', stored: 'light', ...LIGHT });
+      // The header letter stays white on the accent colour.
+      await expect(
+        page.locator('.dashboard-header .avatar').evaluate((el) => getComputedStyle(el).color),
+      ).resolves.toBe('rgb(255, 255, 255)');
+      await expect
+        .poll(() => page.evaluate(() => getComputedStyle(document.body).backgroundColor))
+        .toBe('rgb(243, 244, 246)');
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('writes back an unknown stored value unchanged and shows the default colours', async () => {
+    const { context, page } = await openPage(browser);
+    try {
+      await login(page);
+      await page.getByRole('button', { name: 'Sair' }).click();
+      await page.locator('.profiles-container').waitFor();
+      await page.evaluate(() => localStorage.setItem('yarelotv_theme', 'Light'));
+      await openProfile(page);
+      await expect(themeState(page)).resolves.toEqual({ attribute: 'Light', stored: 'Light', ...PINK });
+    } finally {
+      await context.close();
+    }
+  });
+});

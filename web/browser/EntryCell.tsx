@@ -1,0 +1,88 @@
+import { memo, useState, type MouseEvent } from 'react';
+import { Star } from 'lucide-react';
+import type { CatalogueEntry } from '../provider/types';
+import {
+  ICON_PLACEHOLDER,
+  POSTER_ERROR_PLACEHOLDER,
+  POSTER_PLACEHOLDER,
+  entryImageOf,
+  entryLabelOf,
+} from './listRules';
+
+export interface EntryCellProps {
+  entry: CatalogueEntry;
+  gridMode: boolean;
+  marked: boolean;
+  onOpen: (entry: CatalogueEntry) => void;
+  onToggleFavorite: (event: MouseEvent, entry: CatalogueEntry) => void;
+}
+
+/** One entry of a section or of the favourites, as a poster or a list row. */
+export const EntryCell = memo(function EntryCell({
+  entry,
+  gridMode,
+  marked,
+  onOpen,
+  onToggleFavorite,
+}: EntryCellProps) {
+  const [coverFailed, setCoverFailed] = useState(false);
+  const label = entryLabelOf(entry);
+  const image = entryImageOf(entry);
+  const star = <Star size={18} fill={marked ? 'currentColor' : 'none'} />;
+  const favClass = marked ? 'fav-btn active' : 'fav-btn';
+
+  if (gridMode) {
+    return (
+      <div className="grid-item" onClick={() => onOpen(entry)}>
+        <img
+          className="cover"
+          src={coverFailed ? POSTER_ERROR_PLACEHOLDER : (image ?? POSTER_PLACEHOLDER(label))}
+          alt={label}
+          onError={() => setCoverFailed(true)}
+        />
+        <div className="title-overlay">{label}</div>
+        <button
+          className={favClass}
+          onClick={(event) => onToggleFavorite(event, entry)}
+          style={{
+            position: 'absolute',
+            top: '10px',
+            right: '10px',
+            background: 'rgba(0,0,0,0.5)',
+            border: 'none',
+            color: marked ? 'var(--accent-color)' : '#fff',
+            borderRadius: '50%',
+            width: '32px',
+            height: '32px',
+            display: 'flex',
+            alignItems: 'center',
+            justifyContent: 'center',
+            cursor: 'pointer',
+            backdropFilter: 'blur(4px)',
+          }}
+        >
+          {star}
+        </button>
+      </div>
+    );
+  }
+  return (
+    <div className="list-item" onClick={() => onOpen(entry)}>
+      <img className="logo" src={image ?? ICON_PLACEHOLDER} alt="" />
+      <span style={{ flex: 1 }}>{label}</span>
+      <button
+        className={favClass}
+        onClick={(event) => onToggleFavorite(event, entry)}
+        style={{
+          background: 'none',
+          border: 'none',
+          color: marked ? 'var(--accent-color)' : 'var(--text-secondary)',
+          cursor: 'pointer',
+          padding: '8px',
+        }}
+      >
+        {star}
+      </button>
+    </div>
+  );
+});

@@ -1,0 +1,274 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { ProviderClient } from '../provider/ProviderClient';
+import type { CatalogueEntry, Episode } from '../provider/types';
+import { ListView } from './ListView';
+import type { Favorite, ViewId } from './types';
+import type { CatalogueState } from './useCatalogue';
+
+const client = new ProviderClient('http://127.0.0.1:9', 'demo', 'secret');
+
+function catalogueOf(overrides: Partial<CatalogueState> = {}): CatalogueState {
+  return {
+    categories: [],
+    selectedCategory: null,
+    allItems: [],
+    categoryItems: [],
+    episodeList: [],
+    isLoading: false,
+    listError: null,
+    searchText: '',
+    setSearchText: vi.fn(),
+    debouncedSearch: '',
+    visibleItems: [],
+    episodeOrigin: 'series',
+    loadSection: vi.fn(async () => {}),
+    selectCategory: vi.fn(),
+    openSeries: vi.fn(async () => {}),
+    openFavorites: vi.fn(),
+    enterSection: vi.fn(),
+    ...overrides,
+  };
+}
+
+function renderList(view: ViewId, catalogue: CatalogueState, favorites: Favorite[] = [], gridMode = true) {
+  const props = {
+    currentView: view,
+    setCurrentView: vi.fn(),
+    gridMode,
+    setGridMode: vi.fn(),
+    catalogue,
+    favorites,
+    // Stops the click as the real toggle does.
+    toggleFavorite: vi.fn((event: { stopPropagation: () => void }, entry: Favorite) => {
+      void entry;
+      event.stopPropagation();
+    }),
+    playItem: vi.fn(),
+    client,
+  };
+  const view_ = render(<ListView {...props} />);
+  return { ...props, container: view_.container };
+}
+
+const channel: CatalogueEntry = {
+  stream_id: 10001,
+  name: 'Rio TV',
+  stream_icon: 'http://127.0.0.1/r.png',
+  stream_type: 'live',
+};
+const film: CatalogueEntry = { stream_id: 1000001, name: 'Mar', stream_icon: '', container_extension: 'mkv' };
+const show: CatalogueEntry = { series_id: 5000001, name: 'Amor', cover: 'http://127.0.0.1/a.png' };
+
+describe('ListView', () => {
+  it('shows the sidebar with the marked category and selects another on click', () => {
+    const categories = [
+      { category_id: 1, category_name: 'Ação' },
+      { category_id: '2', category_name: 'Drama' },
+    ];
+    const catalogue = catalogueOf({ categories, selectedCategory: '2' });
+    const { container } = renderList('vod', catalogue);
+    expect(container.querySelector('.sidebar-header span')?.textContent).toBe('Filmes');
+    const items = container.querySelectorAll('.sidebar .list-item');
+    expect([...items].map((i) => [i.textContent, i.classList.contains('active')])).toStrictEqual([
+      ['Ação', false],
+      ['Drama', true],
+    ]);
+    fireEvent.click(items[0]);
+    expect(catalogue.selectCategory).toHaveBeenCalledWith(1);
+  });
+
+  it.each<[string, Partial<CatalogueState>, string]>([
+    ['the spinner while loading', { isLoading: true, listError: 'x', visibleItems: [film] }, 'Carregando...'],
+    ['the error', { listError: 'Erro ao carregar biblioteca.', visibleItems: [film] }, 'Tentar Novamente'],
+    ['the empty text of a search', { debouncedSearch: 'zz' }, 'o titulo não é um canal'],
+  ])('shows %s first', (_, overrides, text) => {
+    renderList('live', catalogueOf(overrides));
+    expect(screen.getByText(text)).toBeTruthy();
+  });
+
+  it('retries the current view', () => {
+    const catalogue = catalogueOf({ listError: 'Erro' });
+    renderList('series', catalogue);
+    fireEvent.click(screen.getByText('Tentar Novamente'));
+    expect(catalogue.loadSection).toHaveBeenCalledWith('series');
+  });
+
+  it('requests a channel by its live address and a film by its film address', () => {
+    const live = renderList('live', catalogueOf({ visibleItems: [channel] }));
+    fireEvent.click(live.container.querySelector('.grid-item')!);
+    expect(live.playItem).toHaveBeenCalledWith({
+      id: 10001,
+      url: client.getLiveStreamUrl(10001),
+      title: 'Rio TV',
+      type: 'hls',
+      cover: 'http://127.0.0.1/r.png',
+      series_id: null,
+    });
+    const vod = renderList('vod', catalogueOf({ visibleItems: [film] }));
+    fireEvent.click(vod.container.querySelector('.grid-item')!);
+    expect(vod.playItem).toHaveBeenCalledWith({
+      id: 1000001,
+      url: client.getVodStreamUrl(1000001, 'mkv'),
+      title: 'Mar',
+      type: 'vod',
+      // The first set of stream_icon and cover: neither is, so the last one.
+      cover: undefined,
+      series_id: null,
+    });
+  });
+
+  it('opens a series in the series view', () => {
+    const catalogue = catalogueOf({ visibleItems: [show] });
+    const { container, playItem } = renderList('series', catalogue);
+    fireEvent.click(container.querySelector('.grid-item')!);
+    expect(catalogue.openSeries).toHaveBeenCalledWith(5000001, 'Amor', 'http://127.0.0.1/a.png');
+    expect(playItem).not.toHaveBeenCalled();
+  });
+
+  it('plays a favourite channel live, opens a favourite series and plays anything else as a film', () => {
+    const favorites = [channel, show, film];
+    const catalogue = catalogueOf({ visibleItems: favorites });
+    const { container, playItem } = renderList('favorites', catalogue, favorites, false);
+    expect(container.querySelector('.sidebar-header span')?.textContent).toBe('Favoritos');
+    const cells = container.querySelectorAll('.items-list > .list-item');
+    fireEvent.click(cells[0]);
+    expect(playItem).toHaveBeenLastCalledWith(
+      expect.objectContaining({ url: client.getLiveStreamUrl(10001), type: 'hls' }),
+    );
+    fireEvent.click(cells[1]);
+    expect(catalogue.openSeries).toHaveBeenCalledWith(5000001, 'Amor', 'http://127.0.0.1/a.png');
+    fireEvent.click(cells[2]);
+    expect(playItem).toHaveBeenLastCalledWith(
+      expect.objectContaining({ url: client.getVodStreamUrl(1000001, 'mkv'), type: 'vod' }),
+    );
+    expect(playItem).toHaveBeenCalledTimes(2);
+  });
+
+  it('marks favourites, and the star does not open the cell', () => {
+    const { container, toggleFavorite, playItem } = renderList(
+      'vod',
+      catalogueOf({ visibleItems: [film, { ...film, stream_id: 7, name: 'Other' }] }),
+      [{ stream_id: '1000001' }],
+    );
+    const stars = container.querySelectorAll('button.fav-btn');
+    expect([...stars].map((s) => s.classList.contains('active'))).toStrictEqual([true, false]);
+    expect(stars[0].querySelector('svg')?.getAttribute('fill')).toBe('currentColor');
+    expect(stars[1].querySelector('svg')?.getAttribute('fill')).toBe('none');
+    fireEvent.click(stars[1]);
+    expect(toggleFavorite).toHaveBeenCalledTimes(1);
+    expect(toggleFavorite.mock.calls[0][1]).toMatchObject({ stream_id: 7 });
+    expect(playItem).not.toHaveBeenCalled();
+  });
+
+  it('replaces a broken poster once by the No+Cover placeholder; the list image has no fallback', () => {
+    const grid = renderList('vod', catalogueOf({ visibleItems: [film] }));
+    const cover = grid.container.querySelector('img.cover') as HTMLImageElement;
+    expect(cover.getAttribute('src')).toMatch(/300x450\.png\?text=Mar$/);
+    expect(cover.alt).toBe('Mar');
+    fireEvent.error(cover);
+    expect(cover.getAttribute('src')).toMatch(/300x450\.png\?text=No\+Cover$/);
+    fireEvent.error(cover);
+    expect(cover.getAttribute('src')).toMatch(/No\+Cover$/);
+
+    const list = renderList('vod', catalogueOf({ visibleItems: [film] }), [], false);
+    const logo = list.container.querySelector('img.logo') as HTMLImageElement;
+    expect(logo.getAttribute('src')).toMatch(/50x50\.png\?text=None$/);
+    expect(logo.getAttribute('alt')).toBe('');
+  });
+
+  it('switches the layout with the two buttons', () => {
+    const { container, setGridMode } = renderList('vod', catalogueOf());
+    const [listButton, gridButton] = container.querySelectorAll('.main-content > .sidebar-header button');
+    fireEvent.click(listButton);
+    fireEvent.click(gridButton);
+    expect(setGridMode.mock.calls).toStrictEqual([[false], [true]]);
+    expect(container.querySelector('.list-container > .items-grid')).toBeTruthy();
+  });
+
+  describe('episode list', () => {
+    const episodes: Episode[] = [
+      {
+        id: '11',
+        title: '',
+        season: 1,
+        episode_num: 3,
+        info: {},
+        series_id: 50,
+        series_name: 'S',
+        series_cover: 'sc',
+      },
+      {
+        id: '12',
+        title: 'Named',
+        season: 2,
+        episode_num: 1,
+        container_extension: 'mkv',
+        info: { movie_image: 'http://127.0.0.1/still.png' },
+        series_id: 50,
+        series_name: 'S',
+        series_cover: 'sc',
+      },
+    ];
+
+    it('has no sidebar, search or layout switch, and goes back to where it was opened from', () => {
+      const { container, setCurrentView } = renderList(
+        'series_episodes',
+        catalogueOf({ episodeList: episodes, episodeOrigin: 'home' }),
+      );
+      expect(container.querySelector('.sidebar')).toBeNull();
+      expect(container.querySelector('input')).toBeNull();
+      expect(screen.getByText('Episódios')).toBeTruthy();
+      fireEvent.click(container.querySelector('.main-content svg')!);
+      expect(setCurrentView).toHaveBeenCalledWith('home');
+    });
+
+    it('shows S<season> E<num> for an untitled episode and the still only in the grid', () => {
+      const grid = renderList('series_episodes', catalogueOf({ episodeList: episodes }));
+      expect([...grid.container.querySelectorAll('.details')].map((d) => d.textContent)).toStrictEqual([
+        'S1 E3',
+        'Named',
+      ]);
+      const images = grid.container.querySelectorAll('img.cover');
+      expect(images).toHaveLength(1);
+      expect(images[0].getAttribute('alt')).toBe('cover');
+      fireEvent.error(images[0]);
+      expect((images[0] as HTMLImageElement).style.display).toBe('none');
+      const list = renderList('series_episodes', catalogueOf({ episodeList: episodes }), [], false);
+      expect(list.container.querySelectorAll('img')).toHaveLength(0);
+    });
+
+    it('requests an episode by its series address with the series fields', () => {
+      const { container, playItem } = renderList('series_episodes', catalogueOf({ episodeList: episodes }));
+      const cells = container.querySelectorAll('.grid-item');
+      fireEvent.click(cells[0]);
+      fireEvent.click(cells[1]);
+      expect(playItem.mock.calls).toStrictEqual([
+        [
+          {
+            id: '11',
+            url: client.getSeriesStreamUrl('11'),
+            title: 'S1 E3',
+            type: 'vod',
+            cover: 'sc',
+            series_id: 50,
+            series_name: 'S',
+            series_cover: 'sc',
+          },
+        ],
+        [
+          {
+            id: '12',
+            url: client.getSeriesStreamUrl('12', 'mkv'),
+            title: 'Named',
+            type: 'vod',
+            cover: 'http://127.0.0.1/still.png',
+            series_id: 50,
+            series_name: 'S',
+            series_cover: 'sc',
+          },
+        ],
+      ]);
+    });
+  });
+});

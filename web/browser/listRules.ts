@@ -1,0 +1,167 @@
+// Rules of the section lists: answers made lists, category membership, labels, images,
+// placeholders and the filter of the visible entries.
+import type { CatalogueEntry, Category } from '../provider/types';
+import { isRecord, isSet, textForm } from './historyRules';
+import type { ViewId } from './types';
+
+export const SEARCH_DEBOUNCE_MS = 400;
+export const VISIBLE_ITEMS_CAP = 300;
+export const ERROR_COLOR = '#ff2a85';
+export const LOAD_ERROR_TEXT = 'Erro ao carregar biblioteca. Verifique sua conexão ou servidor.';
+export const EMPTY_CATEGORY_TEXT = 'Nenhum item encontrado nesta categoria.';
+
+const PLACEHOLDER_SERVICE = 'https://placehold.co';
+
+/** A 300 × 450 poster showing `text`. */
+export function POSTER_PLACEHOLDER(text: unknown): string {
+  return `${PLACEHOLDER_SERVICE}/300x450.png?text=${encodeURIComponent(textForm(text))}`;
+}
+
+/** The poster shown once a cover has failed to load. */
+export const POSTER_ERROR_PLACEHOLDER = `${PLACEHOLDER_SERVICE}/300x450.png?text=No+Cover`;
+
+export const ICON_PLACEHOLDER = `${PLACEHOLDER_SERVICE}/50x50.png?text=None`;
+
+/** A list as it is, an object's property values in enumeration order, anything else empty. */
+export function normalizeList<T = unknown>(answer: unknown): T[] {
+  if (Array.isArray(answer)) return answer as T[];
+  if (typeof answer === 'object' && answer !== null) return Object.values(answer) as T[];
+  return [];
+}
+
+/** Fails on the first element that is not a record. */
+export function requireRecords(list: readonly unknown[], what: string): void {
+  for (let i = 0; i < list.length; i++) {
+    if (!isRecord(list[i])) throw new Error(`Unexpected ${what} at position ${i} of the provider's answer`);
+  }
+}
+
+export function categoryIdOf(category: Category): string {
+  return textForm(isSet(category.category_id) ? category.category_id : category.id);
+}
+
+export function categoryLabelOf(category: Category): string {
+  const label = isSet(category.category_name) ? category.category_name : category.name;
+  return isSet(label) ? String(label) : '';
+}
+
+/** Text form of an entry's category; an entry without `category_id` falls back to its `id`. */
+export function entryCategoryOf(entry: CatalogueEntry): string {
+  const category = isSet(entry.category_id) ? entry.category_id : entry.id;
+  return typeof category === 'string' ? category : textForm(category);
+}
+
+/** The entry's label: `name`, else `title`; empty text when neither is set. */
+export function entryLabelOf(entry: CatalogueEntry): string {
+  const label = isSet(entry.name) ? entry.name : entry.title;
+  return typeof label === 'string' ? label : isSet(label) ? String(label) : '';
+}
+
+/** The entry's own image, `stream_icon` else `cover`, or undefined when neither is set. */
+export function entryImageOf(entry: CatalogueEntry): string | undefined {
+  const image = isSet(entry.stream_icon) ? entry.stream_icon : entry.cover;
+  return isSet(image) ? String(image) : undefined;
+}
+
+/**
+ * The entries of one category in their order, in one pass. Also fails on an element that
+ * is not a record, so a section answer is checked while it is filtered.
+ */
+export function entriesOfCategory(entries: readonly CatalogueEntry[], categoryId: string): CatalogueEntry[] {
+  const found: CatalogueEntry[] = [];
+  for (let i = 0; i < entries.length; i++) {
+    const entry = entries[i];
+    if (!isRecord(entry)) throw new Error(`Unexpected entry at position ${i} of the provider's answer`);
+    if (entryCategoryOf(entry) === categoryId) found.push(entry);
+  }
+  return found;
+}
+
+const lowerLabelCache = new WeakMap<readonly CatalogueEntry[], string[]>();
+
+/** Lower-case labels parallel to `entries`, computed once per list. */
+export function lowerLabelsOf(entries: readonly CatalogueEntry[]): string[] {
+  let labels = lowerLabelCache.get(entries);
+  if (!labels) {
+    labels = new Array<string>(entries.length);
+    for (let i = 0; i < entries.length; i++) {
+      const entry = entries[i];
+      labels[i] = isRecord(entry) ? entryLabelOf(entry).toLowerCase() : '';
+    }
+    lowerLabelCache.set(entries, labels);
+  }
+  return labels;
+}
+
+/** The first `cap` entries whose lower-case label contains `search` in lower case. */
+export function searchEntries(
+  entries: readonly CatalogueEntry[],
+  search: string,
+  cap = VISIBLE_ITEMS_CAP,
+): CatalogueEntry[] {
+  if (search === '') return entries.length <= cap ? (entries as CatalogueEntry[]) : entries.slice(0, cap);
+  const term = search.toLowerCase();
+  const labels = lowerLabelsOf(entries);
+  const found: CatalogueEntry[] = [];
+  for (let i = 0; i < labels.length; i++) {
+    if (labels[i].includes(term)) {
+      found.push(entries[i]);
+      if (found.length === cap) break;
+    }
+  }
+  return found;
+}
+
+export interface VisibleSources {
+  currentView: ViewId;
+  favorites: readonly unknown[];
+  debouncedSearch: string;
+  allItems: readonly CatalogueEntry[];
+  categoryItems: readonly CatalogueEntry[];
+}
+
+/** The entries to show: favourites, the whole section while searching, else the category. */
+export function selectVisibleItems({
+  currentView,
+  favorites,
+  debouncedSearch,
+  allItems,
+  categoryItems,
+}: VisibleSources): CatalogueEntry[] {
+  if (currentView === 'favorites') {
+    // A damaged stored favourite is kept in storage but not shown.
+    const shown = favorites.filter(isRecord) as CatalogueEntry[];
+    const term = debouncedSearch.toLowerCase();
+    const found: CatalogueEntry[] = [];
+    for (const entry of shown) {
+      if (entryLabelOf(entry).toLowerCase().includes(term)) {
+        found.push(entry);
+        if (found.length === VISIBLE_ITEMS_CAP) break;
+      }
+    }
+    return found;
+  }
+  return searchEntries(debouncedSearch !== '' ? allItems : categoryItems, debouncedSearch);
+}
+
+/** What an empty list says, by view and search. */
+export function emptyListText(currentView: ViewId, debouncedSearch: string): string {
+  if (debouncedSearch === '') return EMPTY_CATEGORY_TEXT;
+  switch (currentView) {
+    case 'vod':
+      return 'o titulo não é um filme';
+    case 'series':
+      return 'o titulo não é uma série';
+    case 'live':
+      return 'o titulo não é um canal';
+    default:
+      return EMPTY_CATEGORY_TEXT;
+  }
+}
+
+export const SECTION_TITLES: Partial<Record<ViewId, string>> = {
+  live: 'TV ao Vivo',
+  vod: 'Filmes',
+  series: 'Séries',
+  favorites: 'Favoritos',
+};

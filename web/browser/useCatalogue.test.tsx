@@ -1,0 +1,480 @@
+import { spawn } from 'node:child_process';
+import { createServer, request, type IncomingMessage, type ServerResponse } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { act, renderHook, waitFor } from '@testing-library/react';
+import { useState } from 'react';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ProviderClient } from '../provider/ProviderClient';
+import type { CatalogueEntry } from '../provider/types';
+import { useCatalogue } from './useCatalogue';
+import type { Favorite, ViewId } from './types';
+
+interface RecordedRequest {
+  path: string;
+  params: [string, string][];
+}
+
+function control(base: string, method: string, path: string, body?: string): Promise<string> {
+  return new Promise((done, fail) => {
+    const req = request(`${base}${path}`, { method, agent: false }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (part: string) => (text += part));
+      res.on('end', () => ((res.statusCode ?? 500) < 300 ? done(text) : fail(new Error(text))));
+    });
+    req.on('error', fail);
+    req.end(body);
+  });
+}
+
+// The fake panel runs in a process of its own and is steered over its control routes.
+async function startPanelProcess() {
+  const child = spawn(process.execPath, ['tools/fake-panel/cli.mjs'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const url = await new Promise<string>((done, fail) => {
+    let out = '';
+    const timer = setTimeout(() => fail(new Error('the fake panel did not start')), 15_000);
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (part: string) => {
+      out += part;
+      const found = /http:\/\/127\.0\.0\.1:\d+/.exec(out);
+      if (found) {
+        clearTimeout(timer);
+        done(found[0]);
+      }
+    });
+    child.once('exit', () => fail(new Error('the fake panel ended')));
+  });
+  let requests: RecordedRequest[] = [];
+  return {
+    url,
+    get requests() {
+      return requests;
+    },
+    async fetchRequests() {
+      requests = JSON.parse(await control(url, 'GET', '/__control/requests')) as RecordedRequest[];
+      return requests;
+    },
+    setFaults: (faults: object[]) => control(url, 'POST', '/__control/faults', JSON.stringify(faults)),
+    reset: () => control(url, 'POST', '/__control/reset'),
+    close: () =>
+      new Promise<void>((done) => {
+        child.once('exit', () => done());
+        child.kill();
+      }),
+  };
+}
+
+type Panel = Awaited<ReturnType<typeof startPanelProcess>>;
+
+function useHarness(client: ProviderClient, favorites: Favorite[] = []) {
+  const [currentView, setCurrentView] = useState<ViewId>('home');
+  const catalogue = useCatalogue({ client, currentView, setCurrentView, favorites });
+  return { currentView, setCurrentView, ...catalogue };
+}
+
+function renderCatalogue(client: ProviderClient, favorites: Favorite[] = []) {
+  return renderHook(() => useHarness(client, favorites));
+}
+
+const LOAD_ERROR = 'Erro ao carregar biblioteca. Verifique sua conexão ou servidor.';
+
+describe('section loads against the fake panel', () => {
+  let panel: Panel;
+  let client: ProviderClient;
+
+  beforeAll(async () => {
+    panel = await startPanelProcess();
+    client = new ProviderClient(panel.url, 'demo', 'secret');
+  });
+  afterAll(() => panel.close());
+  beforeEach(() => panel.reset());
+
+  it.each<[ViewId, number, number]>([
+    ['live', 4, 12],
+    ['vod', 4, 15],
+    ['series', 4, 6],
+  ])(
+    '%s: empties, switches, loads categories then entries and selects the first category',
+    async (section, cats, items) => {
+      const log = vi.spyOn(console, 'log');
+      const { result } = renderCatalogue(client);
+      act(() => result.current.enterSection(section as 'live'));
+      expect(result.current.currentView).toBe(section);
+      expect(result.current.isLoading).toBe(true);
+      expect(result.current.selectedCategory).toBeNull();
+      await waitFor(() => expect(result.current.isLoading).toBe(false));
+      expect(result.current.categories).toHaveLength(cats);
+      expect(result.current.allItems).toHaveLength(items);
+      expect(result.current.selectedCategory).toBe('1');
+      expect(result.current.categoryItems.length).toBeGreaterThan(0);
+      expect(result.current.categoryItems.every((e) => String(e.category_id ?? e.id) === '1')).toBe(true);
+      expect(result.current.visibleItems).toStrictEqual(result.current.categoryItems);
+      expect(log).toHaveBeenCalledWith(`Loaded ${section}: ${cats} categories, ${items} items total.`);
+      await panel.fetchRequests();
+      const actions = panel.requests.map((r) => new Map(r.params).get('action'));
+      expect(actions).toStrictEqual([
+        { live: 'get_live_categories', vod: 'get_vod_categories', series: 'get_series_categories' }[
+          section as 'live'
+        ],
+        { live: 'get_live_streams', vod: 'get_vod_streams', series: 'get_series' }[section as 'live'],
+      ]);
+      expect(panel.requests.every((r) => !new Map(r.params).has('category_id'))).toBe(true);
+    },
+  );
+
+  it('puts an entry without category_id in the category equal to its id, and filters by text form', async () => {
+    const { result } = renderCatalogue(client);
+    act(() => result.current.enterSection('vod'));
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    const orphan = result.current.allItems.find((e) => e.category_id === undefined) as CatalogueEntry;
+    expect(orphan.id).toBe(2);
+    act(() => result.current.selectCategory(2));
+    expect(result.current.selectedCategory).toBe('2');
+    expect(result.current.categoryItems.at(-1)).toBe(orphan);
+    expect(result.current.categoryItems.every((e) => String(e.category_id ?? e.id) === '2')).toBe(true);
+  });
+
+  it('uses an answer keyed by identifiers as the list of its values', async () => {
+    await panel.setFaults([{ action: 'get_live_streams', asObject: true }]);
+    const { result } = renderCatalogue(client);
+    act(() => result.current.enterSection('live'));
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    expect(result.current.allItems).toHaveLength(12);
+    expect(result.current.listError).toBeNull();
+  });
+
+  it('takes an answer that is no list as empty, without an error', async () => {
+    await panel.setFaults([
+      { action: 'get_series_categories', body: '"nothing"', contentType: 'application/json' },
+      { action: 'get_series', body: '17', contentType: 'application/json' },
+    ]);
+    const { result } = renderCatalogue(client);
+    act(() => result.current.enterSection('series'));
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    expect(result.current.categories).toStrictEqual([]);
+    expect(result.current.allItems).toStrictEqual([]);
+    expect(result.current.selectedCategory).toBeNull();
+    expect(result.current.listError).toBeNull();
+  });
+
+  it.each([
+    [
+      'a failed category request',
+      [{ action: 'get_vod_categories', status: 500 }],
+      'Request failed with status code 500',
+    ],
+    [
+      'a failed entry request',
+      [{ action: 'get_vod_streams', status: 404 }],
+      'Request failed with status code 404',
+    ],
+    [
+      'an entry that is not a record',
+      [
+        {
+          action: 'get_vod_streams',
+          body: '[{"stream_id":1,"category_id":"1"},null]',
+          contentType: 'application/json',
+        },
+      ],
+      'Unexpected entry',
+    ],
+  ])('%s shows the error with empty lists and logs the message only', async (_, faults, message) => {
+    await panel.setFaults(faults);
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { result } = renderCatalogue(client);
+    act(() => result.current.enterSection('vod'));
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    expect(result.current.listError).toBe(LOAD_ERROR);
+    expect(result.current.categories).toStrictEqual([]);
+    expect(result.current.allItems).toStrictEqual([]);
+    const line = error.mock.calls.find((call) => call[0] === 'Failed to load library:');
+    expect(line).toHaveLength(2);
+    expect(String(line?.[1])).toContain(message);
+    expect(JSON.stringify(error.mock.calls)).not.toContain('secret');
+
+    // The retry loads the same section again.
+    await panel.reset();
+    act(() => void result.current.loadSection(result.current.currentView));
+    expect(result.current.isLoading).toBe(true);
+    expect(result.current.listError).toBeNull();
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    expect(result.current.allItems).toHaveLength(15);
+  });
+
+  it('opens a series with its seasons in key order and the series fields added', async () => {
+    const { result } = renderCatalogue(client);
+    act(() => result.current.enterSection('series'));
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    let opening!: Promise<void>;
+    act(() => {
+      opening = result.current.openSeries(5000001, 'Amor Noite 1', '');
+    });
+    expect(result.current.isLoading).toBe(true);
+    expect(result.current.currentView).toBe('series');
+    await act(() => opening);
+    expect(result.current.currentView).toBe('series_episodes');
+    expect(result.current.isLoading).toBe(false);
+    expect(result.current.episodeOrigin).toBe('series');
+    const list = result.current.episodeList;
+    expect(list.map((e) => e.season)).toStrictEqual([1, 1, 1, 2, 2, 10]);
+    expect(list.map((e) => e.episode_num)).toStrictEqual([1, 2, 3, 1, 2, 1]);
+    expect(list[0]).toMatchObject({ series_id: 5000001, series_name: 'Amor Noite 1' });
+    // No cover given: the answer's own cover.
+    expect(list[0].series_cover).toMatch(/\/images\/series\/5000001\.png$/);
+  });
+
+  it('prefers the cover it was given and remembers a call from elsewhere', async () => {
+    const { result } = renderCatalogue(client);
+    await act(() => result.current.openSeries('5000002', 'Two', 'http://127.0.0.1/given.png'));
+    expect(result.current.currentView).toBe('series_episodes');
+    expect(result.current.episodeOrigin).toBe('home');
+    expect(result.current.episodeList[0]).toMatchObject({
+      series_id: '5000002',
+      series_cover: 'http://127.0.0.1/given.png',
+    });
+  });
+
+  it.each([
+    ['an empty episode list', '{"info":{},"episodes":[]}', 'series_episodes', 0],
+    ['no episodes', '{"info":{"cover":"c"}}', 'home', 0],
+    ['a null answer', 'null', 'home', 0],
+  ])('a details answer with %s', async (_, body, view, count) => {
+    await panel.setFaults([{ action: 'get_series_info', body, contentType: 'application/json' }]);
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const { result } = renderCatalogue(client);
+    await act(() => result.current.openSeries(5000001, 'X', ''));
+    expect(result.current.currentView).toBe(view);
+    expect(result.current.episodeList).toHaveLength(count);
+    expect(result.current.isLoading).toBe(false);
+    expect(alert).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a failed request', { action: 'get_series_info', status: 500 }, 'Request failed with status code 500'],
+    [
+      'a season that is not a list',
+      {
+        action: 'get_series_info',
+        body: '{"episodes":{"1":[{"id":"1"}],"2":"oops"}}',
+        contentType: 'application/json',
+      },
+      'not a list',
+    ],
+  ])('%s alerts and keeps the view and the episodes', async (_, fault, message) => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { result } = renderCatalogue(client);
+    await act(() => result.current.openSeries(5000001, 'X', ''));
+    const before = result.current.episodeList;
+    act(() => result.current.setCurrentView('home'));
+    await panel.setFaults([fault]);
+    await act(() => result.current.openSeries(5000002, 'Y', ''));
+    expect(alert).toHaveBeenCalledWith('Failed to load episodes');
+    expect(result.current.currentView).toBe('home');
+    expect(result.current.episodeList).toBe(before);
+    expect(result.current.isLoading).toBe(false);
+    expect(error.mock.calls.some((call) => call.some((part) => String(part).includes(message)))).toBe(true);
+    expect(JSON.stringify(error.mock.calls)).not.toContain('secret');
+  });
+});
+
+// A panel whose answers are held until the test releases them, so that loads can be made
+// to end in any order.
+interface Held {
+  action: string;
+  release: (body: unknown) => void;
+}
+
+async function startGatedPanel() {
+  const held: Held[] = [];
+  const waiting: Array<() => void> = [];
+  const server = createServer((req: IncomingMessage, res: ServerResponse) => {
+    const action = new URL(req.url ?? '/', 'http://x').searchParams.get('action') ?? 'login';
+    held.push({
+      action,
+      release: (body) => {
+        res.writeHead(200, { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' });
+        res.end(JSON.stringify(body));
+      },
+    });
+    waiting.splice(0).forEach((wake) => wake());
+  });
+  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  const { port } = server.address() as AddressInfo;
+  return {
+    url: `http://127.0.0.1:${port}`,
+    /** Waits for the next held request of `action` and takes it off the list. */
+    async take(action: string): Promise<Held> {
+      for (let round = 0; round < 200; round++) {
+        const index = held.findIndex((h) => h.action === action);
+        if (index >= 0) return held.splice(index, 1)[0];
+        await new Promise<void>((wake) => {
+          waiting.push(wake);
+          setTimeout(wake, 50);
+        });
+      }
+      throw new Error(`no request for ${action}`);
+    },
+    pending: () => held.map((h) => h.action),
+    close: () =>
+      new Promise<void>((done) => {
+        server.closeAllConnections();
+        server.close(() => done());
+      }),
+  };
+}
+
+describe('overlapping loads', () => {
+  let gated: Awaited<ReturnType<typeof startGatedPanel>>;
+  let client: ProviderClient;
+  const cats = (n: number) =>
+    Array.from({ length: n }, (_, i) => ({ category_id: i + 1, category_name: `C${i}` }));
+  const entries = (n: number, tag: string) =>
+    Array.from({ length: n }, (_, i) => ({ stream_id: i + 1, name: `${tag} ${i}`, category_id: 1 }));
+
+  beforeAll(async () => {
+    gated = await startGatedPanel();
+    client = new ProviderClient(gated.url, 'demo', 'secret');
+  });
+  afterAll(() => gated.close());
+
+  it('a section load overtaken by a later one neither writes its lists nor ends the spinner', async () => {
+    const { result } = renderCatalogue(client);
+    act(() => result.current.enterSection('vod'));
+    const firstCats = await gated.take('get_vod_categories');
+    act(() => result.current.setCurrentView('home'));
+    act(() => result.current.enterSection('live'));
+    const liveCats = await gated.take('get_live_categories');
+
+    // The overtaken load answers first: it does not fetch its entries and changes nothing.
+    await act(async () => firstCats.release(cats(3)));
+    await new Promise((wake) => setTimeout(wake, 50));
+    expect(gated.pending()).not.toContain('get_vod_streams');
+    expect(result.current.isLoading).toBe(true);
+    expect(result.current.categories).toStrictEqual([]);
+
+    await act(async () => liveCats.release(cats(2)));
+    const liveEntries = await gated.take('get_live_streams');
+    await act(async () => liveEntries.release(entries(4, 'live')));
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    expect(result.current.currentView).toBe('live');
+    expect(result.current.categories).toHaveLength(2);
+    expect(result.current.allItems.map((e) => e.name)).toStrictEqual([
+      'live 0',
+      'live 1',
+      'live 2',
+      'live 3',
+    ]);
+  });
+
+  it('an overtaken load that answers last does not overwrite the later lists', async () => {
+    const { result } = renderCatalogue(client);
+    act(() => result.current.enterSection('vod'));
+    await act(async () => (await gated.take('get_vod_categories')).release(cats(1)));
+    const slowEntries = await gated.take('get_vod_streams');
+    act(() => result.current.enterSection('vod'));
+    await act(async () => (await gated.take('get_vod_categories')).release(cats(2)));
+    await act(async () => (await gated.take('get_vod_streams')).release(entries(2, 'new')));
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+
+    await act(async () => slowEntries.release(entries(5, 'old')));
+    await new Promise((wake) => setTimeout(wake, 50));
+    expect(result.current.categories).toHaveLength(2);
+    expect(result.current.allItems.map((e) => e.name)).toStrictEqual(['new 0', 'new 1']);
+    expect(result.current.isLoading).toBe(false);
+  });
+
+  it('only the series opened last switches to its episodes', async () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const { result } = renderCatalogue(client);
+    act(() => void result.current.openSeries(1, 'First', ''));
+    const first = await gated.take('get_series_info');
+    act(() => void result.current.openSeries(2, 'Second', ''));
+    const second = await gated.take('get_series_info');
+    await act(async () => second.release({ episodes: { 1: [{ id: 'b1' }] } }));
+    await waitFor(() => expect(result.current.currentView).toBe('series_episodes'));
+    expect(result.current.isLoading).toBe(false);
+    act(() => result.current.setCurrentView('home'));
+
+    await act(async () => first.release({ episodes: { 1: [{ id: 'a1' }, { id: 'a2' }] } }));
+    await new Promise((wake) => setTimeout(wake, 50));
+    expect(result.current.currentView).toBe('home');
+    expect(result.current.episodeList.map((e) => e.id)).toStrictEqual(['b1']);
+    expect(alert).not.toHaveBeenCalled();
+  });
+
+  it('a series load followed by a section entry does not switch the view nor end the section spinner', async () => {
+    const { result } = renderCatalogue(client);
+    act(() => void result.current.openSeries(3, 'Third', ''));
+    const details = await gated.take('get_series_info');
+    act(() => result.current.enterSection('live'));
+    const liveCats = await gated.take('get_live_categories');
+    await act(async () => details.release({ episodes: { 1: [{ id: 'c1' }] } }));
+    await new Promise((wake) => setTimeout(wake, 50));
+    expect(result.current.currentView).toBe('live');
+    expect(result.current.isLoading).toBe(true);
+    await act(async () => liveCats.release([]));
+    await act(async () => (await gated.take('get_live_streams')).release([]));
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    expect(result.current.currentView).toBe('live');
+  });
+
+  it('the favourites card drops a section load still running', async () => {
+    const { result } = renderCatalogue(client, [{ stream_id: 9, name: 'Fav' }]);
+    act(() => result.current.enterSection('vod'));
+    const vodCats = await gated.take('get_vod_categories');
+    act(() => result.current.setCurrentView('home'));
+    act(() => result.current.openFavorites());
+    expect(result.current.currentView).toBe('favorites');
+    expect(result.current.isLoading).toBe(false);
+    await act(async () => vodCats.release(cats(3)));
+    await new Promise((wake) => setTimeout(wake, 50));
+    expect(result.current.categories).toStrictEqual([]);
+    expect(result.current.visibleItems).toStrictEqual([{ stream_id: 9, name: 'Fav' }]);
+  });
+
+  it('a load that ends after unmounting changes nothing', async () => {
+    const log = vi.spyOn(console, 'log');
+    const { result, unmount } = renderCatalogue(client);
+    act(() => result.current.enterSection('series'));
+    const seriesCats = await gated.take('get_series_categories');
+    unmount();
+    await seriesCats.release(cats(1));
+    await new Promise((wake) => setTimeout(wake, 50));
+    expect(gated.pending()).toStrictEqual([]);
+    expect(log).not.toHaveBeenCalledWith(expect.stringContaining('Loaded series'));
+  });
+});
+
+describe('search debounce', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('copies the search 400 ms after the last change, and a category click clears it', () => {
+    vi.useFakeTimers();
+    const client = new ProviderClient('http://127.0.0.1:9', 'demo', 'secret');
+    const { result, unmount } = renderCatalogue(client);
+    act(() => result.current.setSearchText('a'));
+    act(() => vi.advanceTimersByTime(399));
+    act(() => result.current.setSearchText('ab'));
+    act(() => vi.advanceTimersByTime(399));
+    expect(result.current.debouncedSearch).toBe('');
+    act(() => vi.advanceTimersByTime(1));
+    expect(result.current.debouncedSearch).toBe('ab');
+
+    act(() => result.current.selectCategory(1));
+    expect(result.current.searchText).toBe('');
+    act(() => vi.advanceTimersByTime(399));
+    expect(result.current.debouncedSearch).toBe('ab');
+    act(() => vi.advanceTimersByTime(1));
+    expect(result.current.debouncedSearch).toBe('');
+
+    act(() => result.current.setSearchText('pending'));
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});

@@ -1,0 +1,58 @@
+import { describe, expect, it } from 'vitest';
+import {
+  isErrorPanelVisible,
+  isHlsStream,
+  isMixedContentBlocked,
+  isReportableDuration,
+} from './playbackRules';
+
+describe('isHlsStream', () => {
+  it.each([
+    ['hls', 'http://h/live/u/p/1.m3u8', true],
+    ['live', 'http://h/live/u/p/1.mp4', true],
+    ['vod', 'http://h/movie/u/p/1.M3U8', true],
+    ['vod', 'http://h/movie/u/p/1.mp4?list=.m3u8', true],
+    ['vod', 'http://h/movie/u/p/1.mkv', false],
+    ['vod', 'http://h/movie/u/p/1.mp4', false],
+    ['HLS', 'http://h/movie/u/p/1.mp4', false],
+    [undefined, 'http://h/movie/u/p/1.mp4', false],
+  ])('type %s with %s: %s', (type, url, expected) => {
+    expect(isHlsStream(type, url)).toBe(expected);
+  });
+});
+
+describe('isMixedContentBlocked', () => {
+  it.each([
+    ['https:', 'http://h/live/u/p/1.m3u8', true],
+    ['https:', 'HTTP://h/live/u/p/1.m3u8', false],
+    ['https:', 'https://h/live/u/p/1.m3u8', false],
+    ['https:', '', false],
+    ['https:', undefined, false],
+    ['http:', 'http://h/live/u/p/1.m3u8', false],
+    ['yarelo:', 'http://h/live/u/p/1.m3u8', false],
+  ])('page %s with %s: %s', (protocol, url, expected) => {
+    expect(isMixedContentBlocked(protocol, url)).toBe(expected);
+  });
+});
+
+describe('isReportableDuration', () => {
+  it.each([
+    [NaN, false],
+    [0, false],
+    [Infinity, true],
+    [0.04, true],
+    [5400, true],
+  ])('%s: %s', (duration, expected) => {
+    expect(isReportableDuration(duration)).toBe(expected);
+  });
+});
+
+describe('isErrorPanelVisible', () => {
+  it.each([
+    [null, 9, false],
+    ['networkError: fragLoadError', 3, false],
+    ['networkError: fragLoadError', 4, true],
+  ])('%s after %s fatal errors: %s', (message, count, expected) => {
+    expect(isErrorPanelVisible(message, count)).toBe(expected);
+  });
+});
