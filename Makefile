@@ -21,6 +21,7 @@ typecheck:
 lint:
 	@npx eslint . --max-warnings 0
 	@npx prettier --check --log-level warn .
+	@git ls-files -co --exclude-standard '*.cpp' '*.h' '*.hpp' | xargs -r clang-format --dry-run --Werror
 
 test-unit:
 	@npx vitest run --config vitest.config.ts

@@ -71,6 +71,8 @@ bool glob(std::string_view p, std::string_view s) {
 
 Result<fs::path> normal_form(const fs::path& path) {
   if (path.empty()) return Error{"empty path"};
+  // The system would read such a path only up to its NUL: a different path from the one checked.
+  if (path.native().find('\0') != fs::path::string_type::npos) return Error{"path holds a NUL character"};
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
   if (ec) return Error{"cannot make " + path.string() + " absolute: " + ec.message()};

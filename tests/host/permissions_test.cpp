@@ -114,6 +114,9 @@ TEST_F(FileScopeTest, PickedFileOnly) {
   EXPECT_FALSE(file_scope_allows(set, dir.path() / "photos"));
   EXPECT_FALSE(file_scope_allows(set, dir.path() / "photos/me.png/../other.png"));
   EXPECT_FALSE(file_scope_allows(set, ""));
+  using namespace std::string_literals;
+  EXPECT_FALSE(file_scope_allows(set, picked.string() + "\0/../other.png"s));
+  EXPECT_FALSE(allow_in_file_scope(set, dir.path().string() + "\0/photos"s).ok());
 }
 
 TEST_F(FileScopeTest, PickedFolderWithoutItsTree) {

@@ -8,9 +8,7 @@
 #include "test_support.h"
 #include "yarelo/package/config.h"
 
-#ifdef YARELO_HAVE_ZLIB
 #include <zlib.h>
-#endif
 
 namespace yarelo::package {
 namespace {
@@ -237,7 +235,6 @@ TEST_F(WindowsResources, ManifestDeclaresOnlyTheCommonControlsDependency) {
   EXPECT_EQ(count, 1u);
 }
 
-#ifdef YARELO_HAVE_ZLIB
 // The default window icon is the group's first image, decoded: inflate the PNG and undo its filters.
 std::string decode_rgba_png(const std::string& png) {
   std::string idat;
@@ -295,7 +292,6 @@ TEST_F(WindowsResources, DefaultWindowIconIsTheFirstImagePixelForPixel) {
   const auto& icon = default_window_icon();
   EXPECT_EQ(std::string(icon.begin(), icon.end()), pixels);
 }
-#endif
 
 }  // namespace
 }  // namespace yarelo::package

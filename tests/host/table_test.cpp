@@ -150,6 +150,19 @@ TEST(FrontEndFolder, EmptyAndIncompressibleFilesAreStoredAsStreams) {
   EXPECT_TRUE(empty->empty());
 }
 
+TEST(Decoding, RecordedSizeIsOnlyARoomHint) {
+  const std::string content(20000, 'y');
+  auto stream = compress_brotli(content);
+  ASSERT_TRUE(stream.ok());
+  for (const size_t hint : {size_t{0}, size_t{1}, content.size(), content.size() * 10, SIZE_MAX}) {
+    auto table = build_table({{"/index.html", stream.value(), hint}});
+    ASSERT_TRUE(table.ok());
+    auto body = find_embedded_file(table.value().view(), "/index.html");
+    ASSERT_TRUE(body.has_value()) << hint;
+    EXPECT_EQ(as_text(*body), content) << hint;
+  }
+}
+
 TEST(Generator, WritesTableSourceForAFolderAndRefusesOneWithoutPage) {
   TempDir dir, out;
   dir.write("index.html", "<!doctype html>");

@@ -112,6 +112,19 @@ export function searchEntries(
   return found;
 }
 
+/** User-timing entry of each search pass over a section, read by the catalogue benchmark. */
+export const SEARCH_PASS_MEASURE = 'catalogue:search-pass';
+
+export function markSearchPass(start: number): void {
+  try {
+    // Only the latest pass is kept in the timeline.
+    performance.clearMeasures(SEARCH_PASS_MEASURE);
+    performance.measure(SEARCH_PASS_MEASURE, { start, end: performance.now() });
+  } catch {
+    // Engines without user timing options: nothing to record.
+  }
+}
+
 export interface VisibleSources {
   currentView: ViewId;
   favorites: readonly unknown[];

@@ -8,6 +8,8 @@ import {
   SEARCH_DEBOUNCE_MS,
   categoryIdOf,
   entriesOfCategory,
+  lowerLabelsOf,
+  markSearchPass,
   normalizeList,
   requireRecords,
   selectVisibleItems,
@@ -232,10 +234,20 @@ export function useCatalogue({
     [client, currentView, setCurrentView],
   );
 
-  const visibleItems = useMemo(
-    () => selectVisibleItems({ currentView, favorites, debouncedSearch, allItems, categoryItems }),
-    [currentView, favorites, debouncedSearch, allItems, categoryItems],
-  );
+  // The lower-case labels of a new section are built once the first cells are on screen,
+  // so that neither the first paint nor the first search waits for them.
+  useEffect(() => {
+    if (allItems.length === 0) return;
+    const timer = setTimeout(() => lowerLabelsOf(allItems), 0);
+    return () => clearTimeout(timer);
+  }, [allItems]);
+
+  const visibleItems = useMemo(() => {
+    const start = performance.now();
+    const items = selectVisibleItems({ currentView, favorites, debouncedSearch, allItems, categoryItems });
+    if (debouncedSearch !== '' && currentView !== 'favorites') markSearchPass(start);
+    return items;
+  }, [currentView, favorites, debouncedSearch, allItems, categoryItems]);
 
   return {
     categories,
