@@ -29,9 +29,26 @@ const FLAGS = [
 
 // Mostly rare terms, so that both sides scan the whole section; a few common ones stop early.
 const TERMS = [
-  'zzz', '249999', 'noite 12345', 'sol lua', '77777', 'ouro vento 3', 'qq', 'ação 2500', 'verão destino',
-  '123456', 'caminho 9', 'mar', 'amor amor', '88888', 'lenda 1000', 'xyz', 'fogo estrela 4', '2024',
-  'coração 55', 'montanha inverno 7',
+  'zzz',
+  '249999',
+  'noite 12345',
+  'sol lua',
+  '77777',
+  'ouro vento 3',
+  'qq',
+  'ação 2500',
+  'verão destino',
+  '123456',
+  'caminho 9',
+  'mar',
+  'amor amor',
+  '88888',
+  'lenda 1000',
+  'xyz',
+  'fogo estrela 4',
+  '2024',
+  'coração 55',
+  'montanha inverno 7',
 ];
 const WARM_UP_TERMS = ['warm', 'up 1', 'up 22'];
 
@@ -88,15 +105,23 @@ async function main() {
 
     // 1. First paint after the answer, against JSON.parse of the same body.
     const paints = [];
+    // Up to the page's own code: the HTTP library reading the body and parsing it.
+    const arrivals = [];
     for (let run = 0; run < LOAD_RUNS; run++) {
       await page.evaluate(() => {
         performance.clearResourceTimings();
         Object.assign(window.__bench, { armed: true, responseEnd: null, cellsAt: null, paintedAt: null });
       });
       await page.locator('.category-card', { hasText: 'Filmes' }).click();
-      await page.waitForFunction(() => window.__bench.paintedAt !== null && window.__bench.responseEnd !== null);
-      const { responseEnd, paintedAt } = await page.evaluate(() => window.__bench);
+      await page.waitForFunction(
+        () => window.__bench.paintedAt !== null && window.__bench.responseEnd !== null,
+      );
+      const { responseEnd, paintedAt, arrivedAt } = await page.evaluate(() => ({
+        ...window.__bench,
+        arrivedAt: performance.getEntriesByName('catalogue:entries-arrived').at(-1)?.startTime ?? NaN,
+      }));
       paints.push(paintedAt - responseEnd);
+      arrivals.push(arrivedAt - responseEnd);
       await page.evaluate(() => (window.__bench.armed = false));
       if (run < LOAD_RUNS - 1) {
         await page.locator('.sidebar .sidebar-header svg').click();
@@ -119,6 +144,7 @@ async function main() {
       { url: address, runs: PARSE_RUNS },
     );
     const paint = median(paints);
+    const arrival = median(arrivals);
     const parse = median(parses);
 
     // 2. Search passes over the whole section, against a plain loop doing the same job.
@@ -136,7 +162,8 @@ async function main() {
       async ({ url, terms, warmUp }) => {
         const list = JSON.parse(await (await fetch(url)).text());
         const labels = list.map((entry) => {
-          const label = entry.name !== undefined && entry.name !== null && entry.name !== '' ? entry.name : entry.title;
+          const label =
+            entry.name !== undefined && entry.name !== null && entry.name !== '' ? entry.name : entry.title;
           return (typeof label === 'string' ? label : label ? String(label) : '').toLowerCase();
         });
         const loop = (term) => {
@@ -167,6 +194,10 @@ async function main() {
     console.log(
       `catalogue: first paint / JSON.parse = ${paintRatio.toFixed(2)} (goal ${PAINT_GOAL}, ${verdict(paintRatio, PAINT_GOAL)}; ` +
         `${paint.toFixed(1)} ms vs ${parse.toFixed(1)} ms, medians of ${LOAD_RUNS} and ${PARSE_RUNS}, ${ENTRIES} films)`,
+    );
+    console.log(
+      `catalogue:   of which answer to the page's code (HTTP library reading and parsing) = ` +
+        `${(arrival / parse).toFixed(2)} (${arrival.toFixed(1)} ms), the page's own work = ${((paint - arrival) / parse).toFixed(2)} (${(paint - arrival).toFixed(1)} ms)`,
     );
     console.log(
       `catalogue: search pass / plain loop = ${searchRatio.toFixed(2)} (goal ${SEARCH_GOAL}, ${verdict(searchRatio, SEARCH_GOAL)}; ` +

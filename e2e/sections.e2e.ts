@@ -186,6 +186,31 @@ describe('section lists', () => {
     );
   });
 
+  it('renders at most 300 cells of a larger search result', async () => {
+    const big = await startFakePanel({ catalogueSize: { vod: 5000 } });
+    const { context, page } = await openPage(browser);
+    try {
+      await page.goto(site.url);
+      const fields = page.locator('.input-group input');
+      await fields.nth(1).fill(big.url);
+      await fields.nth(2).fill('demo');
+      await fields.nth(3).fill('secret');
+      await page.getByRole('button', { name: 'Login' }).click();
+      await page.locator('.dashboard-header').waitFor(WAIT);
+      await enter(page, 'Filmes');
+      await waitForCells(page);
+      const bigCatalogue = buildCatalogue(big.url, resolveSizes({ vod: 5000 })) as unknown as Catalogue;
+      const matches = bigCatalogue.vod.entries.filter((e) => e.name.toLowerCase().includes('amor'));
+      expect(matches.length).toBeGreaterThan(300);
+      await page.getByPlaceholder('Pesquisar...').fill('amor');
+      await expect.poll(() => cellTitles(page), WAIT).toEqual(matches.slice(0, 300).map((e) => e.name));
+      await expect(page.locator('.items-grid > .grid-item').count()).resolves.toBe(300);
+    } finally {
+      await context.close();
+      await big.close();
+    }
+  });
+
   it.each([
     ['TV ao Vivo', 'o titulo não é um canal'],
     ['Séries', 'o titulo não é uma série'],

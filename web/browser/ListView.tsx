@@ -192,6 +192,23 @@ export function ListView({
     toggleFavorite,
   ]);
 
+  const categoryList = useMemo(
+    () =>
+      categories.map((category, index) => {
+        const id = categoryIdOf(category);
+        return (
+          <div
+            key={`${id}|${index}`}
+            className={id === selectedCategory ? 'list-item active' : 'list-item'}
+            onClick={() => selectCategory(isSet(category.category_id) ? category.category_id : category.id)}
+          >
+            {categoryLabelOf(category)}
+          </div>
+        );
+      }),
+    [categories, selectedCategory, selectCategory],
+  );
+
   return (
     <div className="view-container">
       {!showingEpisodes && (
@@ -200,22 +217,7 @@ export function ListView({
             <ArrowLeft size={20} style={{ cursor: 'pointer' }} onClick={() => setCurrentView('home')} />
             <span>{SECTION_TITLES[currentView] ?? ''}</span>
           </div>
-          <div className="list-container">
-            {categories.map((category, index) => {
-              const id = categoryIdOf(category);
-              return (
-                <div
-                  key={`${id}|${index}`}
-                  className={id === selectedCategory ? 'list-item active' : 'list-item'}
-                  onClick={() =>
-                    selectCategory(isSet(category.category_id) ? category.category_id : category.id)
-                  }
-                >
-                  {categoryLabelOf(category)}
-                </div>
-              );
-            })}
-          </div>
+          <div className="list-container">{categoryList}</div>
         </div>
       )}
       <div

@@ -56,6 +56,19 @@ describe('category membership', () => {
     expect(entriesOfCategory(entries, '2').map((e) => e.stream_id)).toStrictEqual([1, 2, 4, 5]);
   });
 
+  it.each<[unknown, string, boolean]>([
+    [12, '12', true],
+    [12, '012', false],
+    [12, '12.0', false],
+    [1.5, '1.5', true],
+    ['012', '012', true],
+    ['012', '12', false],
+    [true, 'true', true],
+  ])('category %j against the selection %j: %s', (category, selected, expected) => {
+    const entry = { stream_id: 1, category_id: category } as CatalogueEntry;
+    expect(entriesOfCategory([entry], selected)).toStrictEqual(expected ? [entry] : []);
+  });
+
   it.each([null, 'text', 5, ['nested']])('fails on an element %j that is not a record', (element) => {
     expect(() =>
       entriesOfCategory([{ category_id: 1 }, element as unknown as CatalogueEntry], '1'),
@@ -127,6 +140,18 @@ describe('visible items', () => {
     expect(shown.length).toBeGreaterThan(0);
     expect(shown.every(matches)).toBe(true);
   });
+
+  it.each(['a', 'ab', 'b\nc', 'c', 'x', 'lo w', 'é', 'É', ' ', 'abc\n', 'zz'])(
+    'finds for %j exactly what a test of every label finds',
+    (term) => {
+      const labels = ['ab', 'b', 'c', 'ab\ncd', '', 'É tudo', 'lo w', 'abc', 'xab', 'c', 'ABC'];
+      const entries: CatalogueEntry[] = labels.map((name, i) => ({ stream_id: i, name }));
+      entries.push({ stream_id: 99 }, { stream_id: 100, title: 'Cx' });
+      const expected = entries.filter((e) => entryLabelOf(e).toLowerCase().includes(term.toLowerCase()));
+      expect(searchEntries(entries, term)).toStrictEqual(expected);
+      expect(searchEntries(entries, term, 2)).toStrictEqual(expected.slice(0, 2));
+    },
+  );
 
   it('counts spaces in the search', () => {
     expect(searchEntries([{ name: 'Ab c' }, { name: 'Abc' }], 'b c')).toStrictEqual([{ name: 'Ab c' }]);

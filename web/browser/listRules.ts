@@ -69,28 +69,56 @@ export function entryImageOf(entry: CatalogueEntry): string | undefined {
  */
 export function entriesOfCategory(entries: readonly CatalogueEntry[], categoryId: string): CatalogueEntry[] {
   const found: CatalogueEntry[] = [];
+  // Numbers are compared as numbers when the identifier is a number's own text form, so
+  // that no text is made per entry.
+  const asNumber = Number(categoryId);
+  const numeric = categoryId !== '' && String(asNumber) === categoryId;
   for (let i = 0; i < entries.length; i++) {
     const entry = entries[i];
     if (!isRecord(entry)) throw new Error(`Unexpected entry at position ${i} of the provider's answer`);
-    if (entryCategoryOf(entry) === categoryId) found.push(entry);
+    const category = isSet(entry.category_id) ? entry.category_id : entry.id;
+    const matches =
+      typeof category === 'string'
+        ? category === categoryId
+        : typeof category === 'number'
+          ? numeric && category === asNumber
+          : textForm(category) === categoryId;
+    if (matches) found.push(entry);
   }
   return found;
 }
 
-const lowerLabelCache = new WeakMap<readonly CatalogueEntry[], string[]>();
+// The lower-case labels of a list joined into one text, one label per line, with the place
+// where each label starts: a search is then a few `indexOf` scans of that text instead of a
+// test per entry. Built once per list.
+interface LabelIndex {
+  text: string;
+  /** starts[i] is where label i begins; starts[length] is the end of the text plus one. */
+  starts: Int32Array;
+}
 
-/** Lower-case labels parallel to `entries`, computed once per list. */
-export function lowerLabelsOf(entries: readonly CatalogueEntry[]): string[] {
-  let labels = lowerLabelCache.get(entries);
-  if (!labels) {
-    labels = new Array<string>(entries.length);
-    for (let i = 0; i < entries.length; i++) {
-      const entry = entries[i];
-      labels[i] = isRecord(entry) ? entryLabelOf(entry).toLowerCase() : '';
+const LABEL_SEPARATOR = '\n';
+const labelIndexCache = new WeakMap<readonly CatalogueEntry[], LabelIndex>();
+
+function lowerLabelOf(entry: unknown): string {
+  return isRecord(entry) ? entryLabelOf(entry).toLowerCase() : '';
+}
+
+export function labelIndexOf(entries: readonly CatalogueEntry[]): LabelIndex {
+  let index = labelIndexCache.get(entries);
+  if (!index) {
+    const labels = entries.map(lowerLabelOf);
+    const starts = new Int32Array(labels.length + 1);
+    let offset = 0;
+    for (let i = 0; i < labels.length; i++) {
+      starts[i] = offset;
+      offset += labels[i].length + 1;
     }
-    lowerLabelCache.set(entries, labels);
+    starts[labels.length] = offset;
+    index = { text: labels.join(LABEL_SEPARATOR), starts };
+    labelIndexCache.set(entries, index);
   }
-  return labels;
+  return index;
 }
 
 /** The first `cap` entries whose lower-case label contains `search` in lower case. */
@@ -101,18 +129,39 @@ export function searchEntries(
 ): CatalogueEntry[] {
   if (search === '') return entries.length <= cap ? (entries as CatalogueEntry[]) : entries.slice(0, cap);
   const term = search.toLowerCase();
-  const labels = lowerLabelsOf(entries);
   const found: CatalogueEntry[] = [];
-  for (let i = 0; i < labels.length; i++) {
-    if (labels[i].includes(term)) {
-      found.push(entries[i]);
-      if (found.length === cap) break;
+  if (term.includes(LABEL_SEPARATOR)) {
+    // Such a term could span two lines of the joined text: test each label instead.
+    for (const entry of entries) {
+      if (lowerLabelOf(entry).includes(term)) {
+        found.push(entry);
+        if (found.length === cap) break;
+      }
     }
+    return found;
+  }
+  // Without the separator in the term, a match lies inside one label.
+  const { text, starts } = labelIndexOf(entries);
+  let label = 0;
+  let from = 0;
+  while (found.length < cap) {
+    const at = text.indexOf(term, from);
+    if (at < 0) break;
+    // The last label that starts at or before the match.
+    let high = entries.length - 1;
+    while (label < high) {
+      const middle = (label + high + 1) >> 1;
+      if (starts[middle] <= at) label = middle;
+      else high = middle - 1;
+    }
+    found.push(entries[label]);
+    from = starts[label + 1];
+    label++;
   }
   return found;
 }
 
-/** User-timing entry of each search pass over a section, read by the catalogue benchmark. */
+/** User-timing entry of each search pass over a section; the catalogue benchmark reads it. */
 export const SEARCH_PASS_MEASURE = 'catalogue:search-pass';
 
 export function markSearchPass(start: number): void {
@@ -122,6 +171,18 @@ export function markSearchPass(start: number): void {
     performance.measure(SEARCH_PASS_MEASURE, { start, end: performance.now() });
   } catch {
     // Engines without user timing options: nothing to record.
+  }
+}
+
+/** User-timing mark of the moment a section's entries reach the page's own code. */
+export const ENTRIES_ARRIVED_MARK = 'catalogue:entries-arrived';
+
+export function markEntriesArrived(): void {
+  try {
+    performance.clearMarks(ENTRIES_ARRIVED_MARK);
+    performance.mark(ENTRIES_ARRIVED_MARK);
+  } catch {
+    // Engines without user timing: nothing to record.
   }
 }
 

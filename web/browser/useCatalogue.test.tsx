@@ -32,6 +32,8 @@ async function startPanelProcess() {
   const child = spawn(process.execPath, ['tools/fake-panel/cli.mjs'], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
+  // Never outlives the test run, even when it ends early.
+  process.once('exit', () => child.kill());
   const url = await new Promise<string>((done, fail) => {
     let out = '';
     const timer = setTimeout(() => fail(new Error('the fake panel did not start')), 15_000);

@@ -8,7 +8,8 @@ import {
   SEARCH_DEBOUNCE_MS,
   categoryIdOf,
   entriesOfCategory,
-  lowerLabelsOf,
+  labelIndexOf,
+  markEntriesArrived,
   markSearchPass,
   normalizeList,
   requireRecords,
@@ -147,6 +148,7 @@ export function useCatalogue({
         // A superseded load does not fetch a whole catalogue that nobody will see.
         if (!current()) return;
         const entryAnswer = requests ? await requests[1]() : [];
+        markEntriesArrived();
         if (!current()) return;
         const loadedCategories = normalizeList<Category>(categoryAnswer);
         const loadedEntries = normalizeList<CatalogueEntry>(entryAnswer);
@@ -238,8 +240,15 @@ export function useCatalogue({
   // so that neither the first paint nor the first search waits for them.
   useEffect(() => {
     if (allItems.length === 0) return;
-    const timer = setTimeout(() => lowerLabelsOf(allItems), 0);
-    return () => clearTimeout(timer);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    // The frame callback runs just before the paint; the timer it starts, after it.
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => labelIndexOf(allItems), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
   }, [allItems]);
 
   const visibleItems = useMemo(() => {

@@ -1,6 +1,6 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { useState } from 'react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ProviderClient } from '../provider/ProviderClient';
 import { isSealed, openSecret, sealSecret } from '../shell/secrets';
 import {
@@ -86,6 +86,9 @@ const episode = (id: string): PlayableItem => ({
 
 beforeEach(() => {
   vi.stubGlobal('isSecureContext', true);
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
 });
 
 describe('playItem', () => {
