@@ -5,7 +5,7 @@
 //   2. one debounced search pass over the whole section (the page's user-timing entry of
 //      the pass), against a plain loop over precomputed lower-case labels doing the same job
 //      (the first 300 matches), each the median of 20 different terms.
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../tools/chromium.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
 
@@ -16,16 +16,6 @@ const PAINT_GOAL = 1.5;
 const SEARCH_GOAL = 1.2;
 const WAIT_MS = 120_000;
 const SEARCH_MEASURE = 'catalogue:search-pass';
-const FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
 
 // Mostly rare terms, so that both sides scan the whole section; a few common ones stop early.
 const TERMS = [
@@ -87,7 +77,7 @@ async function main() {
     startFakePanel({ catalogueSize: { vod: ENTRIES } }),
     startStaticServer({ root: 'dist' }),
   ]);
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: FLAGS, headless: true });
+  const browser = await launchChromium();
   try {
     const context = await browser.newContext({ viewport: { width: 1280, height: 850 } });
     await context.route(/^https?:\/\/(?!127\.0\.0\.|localhost)/, (route) => route.abort());

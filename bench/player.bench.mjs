@@ -6,7 +6,7 @@ import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../tools/chromium.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
 
@@ -14,17 +14,6 @@ const ROOT = fileURLToPath(new URL('..', import.meta.url));
 const RUNS = 7;
 const GOAL = 1.1;
 const FRAME_TIMEOUT_MS = 20_000;
-const FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--autoplay-policy=no-user-gesture-required',
-];
 
 // Watches for the player's video element and notes when its first frame is presented.
 const FIRST_FRAME_PROBE = `
@@ -144,7 +133,7 @@ async function main() {
   const panel = await startFakePanel();
   const site = await startStaticServer({ root: join(ROOT, 'dist') });
   const bare = await startStaticServer({ root: scratch });
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: FLAGS, headless: true });
+  const browser = await launchChromium();
   try {
     const live = await fetchFirst(panel, 'live');
     const film = await fetchFirst(panel, 'vod');

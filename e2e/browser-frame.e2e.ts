@@ -1,41 +1,19 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startFakePanel } from '../tools/fake-panel/server.mjs';
-import { startStaticServer } from '../tools/static-server.mjs';
-import { launchBrowser, openPage } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openPage } from './support/browser';
+import { loginThroughForm } from './support/login';
+import { setupRig } from './support/rig';
 
-let browser: Browser;
-let panel: Awaited<ReturnType<typeof startFakePanel>>;
-let site: Awaited<ReturnType<typeof startStaticServer>>;
-
-beforeAll(async () => {
-  [panel, site, browser] = await Promise.all([
-    startFakePanel(),
-    startStaticServer({ root: 'dist' }),
-    launchBrowser(),
-  ]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await panel?.close();
-});
+const rig = setupRig();
 
 async function login(page: Page, profileName: string): Promise<void> {
-  await page.goto(site.url);
-  const fields = page.locator('.input-group input');
-  await fields.nth(0).fill(profileName);
-  await fields.nth(1).fill(panel.url);
-  await fields.nth(2).fill('demo');
-  await fields.nth(3).fill('secret');
-  await page.getByRole('button', { name: 'Login' }).click();
-  await page.locator('.dashboard-header').waitFor();
+  await page.goto(rig.site.url);
+  await loginThroughForm(page, { name: profileName, url: rig.panel.url });
 }
 
 describe('catalogue browser frame', () => {
   it('shows the header and the dashboard, and reopens at home after "Sair"', async () => {
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
       await login(page, 'sala');
       const header = page.locator('.dashboard-container > .dashboard-header');
@@ -72,7 +50,7 @@ describe('catalogue browser frame', () => {
   });
 
   it('has the header on home and settings only, and the settings alerts change nothing', async () => {
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
       await login(page, '');
       // An empty profile name shows the user name.

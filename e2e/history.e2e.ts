@@ -1,11 +1,11 @@
 // Play requests, recent lists, continue watching and the protection of the stored stream
 // addresses, in Chromium against the fake panel and its real media.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { buildCatalogue, resolveSizes } from '../tools/fake-panel/catalogue.mjs';
-import { startFakePanel } from '../tools/fake-panel/server.mjs';
-import { startStaticServer } from '../tools/static-server.mjs';
-import { launchBrowser, openPage, type ConsoleLine } from './support/browser';
+import { openPage, type ConsoleLine } from './support/browser';
+import { loginThroughForm } from './support/login';
+import { setupRig } from './support/rig';
 
 interface Entry {
   name: string;
@@ -32,49 +32,26 @@ interface StoredData {
   };
 }
 
-let browser: Browser;
-let panel: Awaited<ReturnType<typeof startFakePanel>>;
-let site: Awaited<ReturnType<typeof startStaticServer>>;
 let catalogue: Catalogue;
 
 const WAIT = { timeout: 20_000 };
 const SLOW_POLL = { timeout: 40_000, interval: 500 };
 
-beforeAll(async () => {
-  [panel, site, browser] = await Promise.all([
-    startFakePanel(),
-    startStaticServer({ root: 'dist' }),
-    launchBrowser(),
-  ]);
-  catalogue = buildCatalogue(panel.url, resolveSizes(undefined)) as unknown as Catalogue;
-});
+const rig = setupRig();
 
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await panel?.close();
-});
-
-beforeEach(() => {
-  panel.clearFaults();
-  panel.clearRequests();
+beforeAll(() => {
+  catalogue = buildCatalogue(rig.panel.url, resolveSizes(undefined)) as unknown as Catalogue;
 });
 
 async function withPage(
   run: (page: Page, consoleLines: ConsoleLine[]) => Promise<void>,
   before?: (page: Page) => Promise<void>,
 ) {
-  const { context, page, consoleLines } = await openPage(browser);
+  const { context, page, consoleLines } = await openPage(rig.browser);
   try {
-    await page.goto(site.url);
+    await page.goto(rig.site.url);
     await before?.(page);
-    const fields = page.locator('.input-group input');
-    await fields.nth(0).fill('Sala');
-    await fields.nth(1).fill(panel.url);
-    await fields.nth(2).fill('demo');
-    await fields.nth(3).fill('secret');
-    await page.getByRole('button', { name: 'Login' }).click();
-    await page.locator('.dashboard-header').waitFor(WAIT);
+    await loginThroughForm(page, { name: 'Sala', url: rig.panel.url }, WAIT);
     await run(page, consoleLines);
   } finally {
     await context.close();
@@ -84,7 +61,8 @@ async function withPage(
 const stored = (page: Page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem('yarelotv_data_demo') ?? 'null') as StoredData);
 
-const streamPaths = () => panel.requests.map((r) => r.path).filter((p) => /^\/(live|movie|series)\//.test(p));
+const streamPaths = () =>
+  rig.panel.requests.map((r) => r.path).filter((p) => /^\/(live|movie|series)\//.test(p));
 
 async function enter(page: Page, card: string) {
   await page.locator('.category-card', { hasText: card }).click();
@@ -158,7 +136,7 @@ describe('play requests', () => {
     await withPage(async (page, consoleLines) => {
       await enter(page, 'Filmes');
       const film = catalogue.vod.entries[0];
-      const address = `${panel.url}/movie/demo/secret/${film.stream_id}.${film.container_extension}`;
+      const address = `${rig.panel.url}/movie/demo/secret/${film.stream_id}.${film.container_extension}`;
       await page.locator('.grid-item', { hasText: film.name }).click();
       await page.locator('.player-fullscreen-container').waitFor(WAIT);
       await expect
@@ -274,7 +252,7 @@ describe('play requests', () => {
 
 describe('stored history', () => {
   it('seals addresses stored in clear right after opening and still plays them', async () => {
-    const address = () => `${panel.url}/movie/demo/secret/1000002.mp4`;
+    const address = () => `${rig.panel.url}/movie/demo/secret/1000002.mp4`;
     await withPage(
       async (page) => {
         await expect

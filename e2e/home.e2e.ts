@@ -1,26 +1,10 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startFakePanel } from '../tools/fake-panel/server.mjs';
-import { startStaticServer } from '../tools/static-server.mjs';
-import { launchBrowser, openPage } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openPage } from './support/browser';
+import { loginThroughForm } from './support/login';
+import { setupRig } from './support/rig';
 
-let browser: Browser;
-let panel: Awaited<ReturnType<typeof startFakePanel>>;
-let site: Awaited<ReturnType<typeof startStaticServer>>;
-
-beforeAll(async () => {
-  [panel, site, browser] = await Promise.all([
-    startFakePanel(),
-    startStaticServer({ root: 'dist' }),
-    launchBrowser(),
-  ]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await panel?.close();
-});
+const rig = setupRig();
 
 const SERIES_ID = '5000001';
 
@@ -57,14 +41,8 @@ function seededHistory(base: string) {
 
 /** Logs in through the form, logs out, seeds the account's data and opens the profile again. */
 async function openSeeded(page: Page, history: unknown): Promise<void> {
-  await page.goto(site.url);
-  const fields = page.locator('.input-group input');
-  await fields.nth(0).fill('Quarto');
-  await fields.nth(1).fill(panel.url);
-  await fields.nth(2).fill('demo');
-  await fields.nth(3).fill('secret');
-  await page.getByRole('button', { name: 'Login' }).click();
-  await page.locator('.dashboard-header').waitFor();
+  await page.goto(rig.site.url);
+  await loginThroughForm(page, { name: 'Quarto', url: rig.panel.url });
   await expect(page.locator('.carousel-container').count()).resolves.toBe(0);
   await expect(page.locator('.sections-row > *').count()).resolves.toBe(0);
   await page.getByRole('button', { name: 'Sair' }).click();
@@ -85,9 +63,9 @@ const widthOf = (page: Page, selector: string) =>
 
 describe('home dashboard', () => {
   it('shows the seeded carousels and a half-width progress bar at 600 s of 1200 s', async () => {
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
-      await openSeeded(page, seededHistory(panel.url));
+      await openSeeded(page, seededHistory(rig.panel.url));
       await expect(page.locator('.home-section .section-header h3').allTextContents()).resolves.toEqual([
         'Continuar Assistindo',
         'Filmes',
@@ -111,9 +89,9 @@ describe('home dashboard', () => {
   });
 
   it('sizes the cards by the width breakpoints', async () => {
-    const { context, page } = await openPage(browser, { viewport: { width: 1401, height: 850 } });
+    const { context, page } = await openPage(rig.browser, { viewport: { width: 1401, height: 850 } });
     try {
-      await openSeeded(page, seededHistory(panel.url));
+      await openSeeded(page, seededHistory(rig.panel.url));
       await expect(widthOf(page, '.mini-card')).resolves.toBeCloseTo(100, 1);
       await page.setViewportSize({ width: 1400, height: 850 });
       await expect
@@ -129,9 +107,9 @@ describe('home dashboard', () => {
   });
 
   it('scrolls a carousel while the pointer rests on an edge and stops when it leaves', async () => {
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
-      await openSeeded(page, seededHistory(panel.url));
+      await openSeeded(page, seededHistory(rig.panel.url));
       const section = page.locator('.home-section.full-width');
       const scrollLeft = () => section.locator('.carousel-track').evaluate((el) => el.scrollLeft);
       await section.locator('.hover-zone.right').hover();
@@ -154,16 +132,16 @@ describe('home dashboard', () => {
   });
 
   it('opens a recent series as its episode list and records nothing', async () => {
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
-      await openSeeded(page, seededHistory(panel.url));
+      await openSeeded(page, seededHistory(rig.panel.url));
       const before = await page.evaluate(() => localStorage.getItem('yarelotv_data_demo'));
       await page.locator('.sections-row .home-section', { hasText: 'Séries' }).locator('.mini-card').click();
       await page.getByText('Episódios').waitFor();
       const after = await page.evaluate(() => localStorage.getItem('yarelotv_data_demo'));
       expect(JSON.parse(after ?? 'null')).toEqual(JSON.parse(before ?? 'null'));
       expect(
-        panel.requests.some((r) =>
+        rig.panel.requests.some((r) =>
           r.params.some(([k, v]: [string, string]) => k === 'series_id' && v === SERIES_ID),
         ),
       ).toBe(true);

@@ -1,64 +1,21 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startFakePanel } from '../tools/fake-panel/server.mjs';
-import { startStaticServer } from '../tools/static-server.mjs';
-import { launchBrowser, openPage, type ConsoleLine } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import { openPage } from './support/browser';
+import {
+  expectNoPassword,
+  fillLoginForm,
+  loginThroughForm,
+  SPACED_PASSWORD as PASSWORD,
+  storage,
+} from './support/login';
+import { setupRig } from './support/rig';
 
-type Panel = Awaited<ReturnType<typeof startFakePanel>>;
-
-// The panel's account whose password has a space, "@", "/", "+" and ":".
-const PASSWORD = 'p a@s/s+w:rd';
-const PASSWORD_FORMS = [PASSWORD, encodeURIComponent(PASSWORD), 'p+a%40s%2Fs%2Bw%3Ard'];
-
-let panel: Panel;
-let site: Awaited<ReturnType<typeof startStaticServer>>;
-let browser: Browser;
-
-beforeAll(async () => {
-  [panel, site, browser] = await Promise.all([
-    startFakePanel(),
-    startStaticServer({ root: 'dist' }),
-    launchBrowser(),
-  ]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await panel?.close();
-});
-
-beforeEach(() => {
-  panel.clearFaults();
-  panel.clearRequests();
-});
+const rig = setupRig();
 
 async function openLoginPage() {
-  const opened = await openPage(browser);
-  await opened.page.goto(site.url);
+  const opened = await openPage(rig.browser);
+  await opened.page.goto(rig.site.url);
   await opened.page.locator('button.btn-primary').waitFor();
   return opened;
-}
-
-async function fillForm(
-  page: Page,
-  values: { name?: string; url: string; username: string; password: string },
-) {
-  if (values.name !== undefined) await page.getByPlaceholder('O seu nome ou apelido').fill(values.name);
-  await page.getByPlaceholder('http://example.com:8080').fill(values.url);
-  await page.getByPlaceholder('Username').fill(values.username);
-  await page.getByPlaceholder('Password').fill(values.password);
-  await page.locator('button.btn-primary').click();
-}
-
-async function storage(page: Page): Promise<Record<string, string>> {
-  return page.evaluate(() => Object.fromEntries(Object.entries(localStorage)));
-}
-
-function expectNoPassword(values: string[], consoleLines: ConsoleLine[]) {
-  for (const text of [...values, ...consoleLines.map((line) => line.text)]) {
-    for (const form of PASSWORD_FORMS) expect(text).not.toContain(form);
-  }
 }
 
 describe('the login page', () => {
@@ -86,10 +43,10 @@ describe('the login page', () => {
     ],
     ['an inactive account', [], 'expired', 'secret', 'Account is not active.'],
   ])('shows the failure of %s and stores nothing', async (_label, faults, username, password, message) => {
-    panel.setFaults(faults);
+    rig.panel.setFaults(faults);
     const { context, page, consoleLines } = await openLoginPage();
     try {
-      await fillForm(page, { url: panel.url, username, password });
+      await fillLoginForm(page, { url: rig.panel.url, username, password });
       await page.getByText(message, { exact: true }).waitFor();
       expect(await page.locator('button.btn-primary').textContent()).toBe('Login');
       expect(await page.getByPlaceholder('Username').inputValue()).toBe(username);
@@ -105,16 +62,15 @@ describe('the login page', () => {
     const { context, page } = await openLoginPage();
     try {
       const url = page.getByPlaceholder('http://example.com:8080');
-      await fillForm(page, { url: 'panel without scheme', username: 'spaced', password: PASSWORD });
+      await fillLoginForm(page, { url: 'panel without scheme', username: 'spaced', password: PASSWORD });
       expect(await url.evaluate((el: HTMLInputElement) => el.validity.typeMismatch)).toBe(true);
-      await fillForm(page, { url: panel.url, username: 'spaced', password: '' });
+      await fillLoginForm(page, { url: rig.panel.url, username: 'spaced', password: '' });
       expect(
         await page.getByPlaceholder('Password').evaluate((el: HTMLInputElement) => el.validity.valueMissing),
       ).toBe(true);
-      await fillForm(page, { url: panel.url, username: 'spaced', password: PASSWORD });
-      await page.locator('.dashboard-header').waitFor();
+      await loginThroughForm(page, { url: rig.panel.url, username: 'spaced', password: PASSWORD });
       // Only the last click reached the panel.
-      expect(panel.requests.filter((r) => r.path === '/player_api.php')).toHaveLength(1);
+      expect(rig.panel.requests.filter((r) => r.path === '/player_api.php')).toHaveLength(1);
     } finally {
       await context.close();
     }
@@ -123,9 +79,8 @@ describe('the login page', () => {
   it('stores the account with its password protected and opens the catalogue browser', async () => {
     const { context, page, consoleLines } = await openLoginPage();
     try {
-      const typedUrl = panel.url + '/';
-      await fillForm(page, { name: 'Sala', url: typedUrl, username: 'spaced', password: PASSWORD });
-      await page.locator('.dashboard-header').waitFor();
+      const typedUrl = rig.panel.url + '/';
+      await loginThroughForm(page, { name: 'Sala', url: typedUrl, username: 'spaced', password: PASSWORD });
 
       const stored = await storage(page);
       const accounts = JSON.parse(stored.yarelotv_accounts);
@@ -152,7 +107,7 @@ describe('the login page', () => {
       });
 
       // One check by the form; the opened account is not authenticated again.
-      const logins = panel.requests.filter(
+      const logins = rig.panel.requests.filter(
         (r) => r.path === '/player_api.php' && !r.params.some(([name]) => name === 'action'),
       );
       expect(logins.map((r) => r.params)).toEqual([

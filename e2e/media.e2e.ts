@@ -1,12 +1,9 @@
 // The fake panel's media really play in Debian's Chromium: the HLS channel through hls.js
 // on media source extensions, the film straight in the video element (seeking by Range).
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, openPage } from './support/browser';
-import { startFakePanel } from '../tools/fake-panel/server.mjs';
-import { startStaticServer } from '../tools/static-server.mjs';
-
-type Panel = Awaited<ReturnType<typeof startFakePanel>>;
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openPage } from './support/browser';
+import { setupRig } from './support/rig';
 
 // What the test page uses of hls.js, loaded there as the global Hls.
 interface HlsEvent {
@@ -25,37 +22,28 @@ interface HlsClass {
   Events: { ERROR: string; MANIFEST_PARSED: string };
 }
 
-let panel: Panel;
-let scripts: Awaited<ReturnType<typeof startStaticServer>>;
-let browser: Browser;
 let page: Page;
 
 const WAIT = { timeout: 20_000 };
 
-beforeAll(async () => {
-  panel = await startFakePanel();
-  scripts = await startStaticServer({ root: 'node_modules/hls.js/dist' });
-  browser = await launchBrowser();
-  ({ page } = await openPage(browser));
-});
+// The page server serves hls.js itself.
+const rig = setupRig({ site: { root: 'node_modules/hls.js/dist' } });
 
-afterAll(async () => {
-  await browser?.close();
-  await scripts?.close();
-  await panel?.close();
+beforeAll(async () => {
+  ({ page } = await openPage(rig.browser));
 });
 
 beforeEach(async () => {
   // A page of another origin than the panel's, as in the player: every load is cross-origin.
-  await page.goto(`${scripts.url}blank`);
+  await page.goto(`${rig.site.url}blank`);
   await page.setContent('<!doctype html><video id="v" muted playsinline></video>');
-  panel.clearRequests();
+  rig.panel.clearRequests();
 });
 
 describe('media of the fake panel in Chromium', () => {
   it('plays the HLS channel through hls.js', async () => {
-    await page.addScriptTag({ url: `${scripts.url}hls.min.js` });
-    const url = `${panel.url}/live/demo/secret/10001.m3u8`;
+    await page.addScriptTag({ url: `${rig.site.url}hls.min.js` });
+    const url = `${rig.panel.url}/live/demo/secret/10001.m3u8`;
     const supported = await page.evaluate((src) => {
       const w = window as unknown as { Hls: HlsClass; hlsErrors: string[] };
       const video = document.getElementById('v') as HTMLVideoElement;
@@ -78,13 +66,13 @@ describe('media of the fake panel in Chromium', () => {
     );
     const errors = await page.evaluate(() => (window as unknown as { hlsErrors: string[] }).hlsErrors);
     expect(errors.filter((e) => e.endsWith('true'))).toEqual([]);
-    const paths = panel.requests.map((r) => r.path);
+    const paths = rig.panel.requests.map((r) => r.path);
     expect(paths).toContain('/live/demo/secret/10001.m3u8');
     expect(paths).toContain('/live/demo/secret/10001/seg000.ts');
   });
 
   it('plays the MP4 film in the video element and seeks into it', async () => {
-    const url = `${panel.url}/movie/demo/secret/1000001.mp4`;
+    const url = `${rig.panel.url}/movie/demo/secret/1000001.mp4`;
     await page.evaluate((src) => {
       const video = document.getElementById('v') as HTMLVideoElement;
       video.src = src;
@@ -107,13 +95,13 @@ describe('media of the fake panel in Chromium', () => {
       null,
       WAIT,
     );
-    expect(panel.requests.some((r) => r.path === '/movie/demo/secret/1000001.mp4' && r.headers.range)).toBe(
-      true,
-    );
+    expect(
+      rig.panel.requests.some((r) => r.path === '/movie/demo/secret/1000001.mp4' && r.headers.range),
+    ).toBe(true);
   });
 
   it('reports a film of the unplayable kind as a source the element cannot play', async () => {
-    const url = `${panel.url}/movie/demo/secret/1000001.bad`;
+    const url = `${rig.panel.url}/movie/demo/secret/1000001.bad`;
     const code = await page.evaluate(
       (src) =>
         new Promise<number | null>((done) => {

@@ -1,64 +1,40 @@
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { startFakePanel } from '../tools/fake-panel/server.mjs';
-import { startStaticServer } from '../tools/static-server.mjs';
-import { launchBrowser, openPage } from './support/browser';
+import type { Page } from 'playwright-core';
+import { afterAll, expect, it } from 'vitest';
+import { openPage } from './support/browser';
+import { writeSelfSignedCertificate } from './support/certificate';
+import { setupRig } from './support/rig';
+import { fillLoginForm } from './support/login';
 
 // The page served over https (a throwaway self-signed certificate) meeting plain http streams.
 
 const VIDEO = '.player-fullscreen-container video';
 const NOTICE_HEADING = '\u26A0\uFE0F Navegador Bloqueou o Vídeo';
 
-let browser: Browser;
-let panel: Awaited<ReturnType<typeof startFakePanel>>;
-let site: Awaited<ReturnType<typeof startStaticServer>>;
-let certDir: string;
+let certDir: string | undefined;
 
-beforeAll(async () => {
+// A throwaway certificate for 127.0.0.1, removed after the tests.
+async function makeCertificate(): Promise<{ key: Buffer; cert: Buffer }> {
   certDir = mkdtempSync(join(tmpdir(), 'yarelo-tls-'));
   const key = join(certDir, 'key.pem');
   const cert = join(certDir, 'cert.pem');
-  execFileSync(
-    'openssl',
-    [
-      'req',
-      '-x509',
-      '-newkey',
-      'rsa:2048',
-      '-nodes',
-      '-days',
-      '1',
-      '-subj',
-      '/CN=127.0.0.1',
-      '-addext',
-      'subjectAltName=IP:127.0.0.1',
-      '-keyout',
-      key,
-      '-out',
-      cert,
-    ],
-    { stdio: 'ignore', timeout: 20_000 },
-  );
-  [panel, site, browser] = await Promise.all([
-    startFakePanel(),
-    startStaticServer({ root: 'dist', tls: { key: readFileSync(key), cert: readFileSync(cert) } }),
-    launchBrowser(['--ignore-certificate-errors']),
-  ]);
+  await writeSelfSignedCertificate('127.0.0.1', key, cert);
+  return { key: readFileSync(key), cert: readFileSync(cert) };
+}
+
+const rig = setupRig({
+  site: async () => ({ root: 'dist', tls: await makeCertificate() }),
+  browserArgs: ['--ignore-certificate-errors'],
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await panel?.close();
+afterAll(() => {
   if (certDir) rmSync(certDir, { recursive: true, force: true });
 });
 
 async function openAndLogIn(page: Page, history?: unknown) {
-  await page.goto(site.url);
+  await page.goto(rig.site.url);
   await page.locator('.input-group input').first().waitFor();
   expect(await page.evaluate(() => window.location.protocol)).toBe('https:');
   if (history) {
@@ -67,17 +43,12 @@ async function openAndLogIn(page: Page, history?: unknown) {
       history,
     });
   }
-  const fields = page.locator('.input-group input');
-  await fields.nth(0).fill('Sala');
-  await fields.nth(1).fill(panel.url);
-  await fields.nth(2).fill('demo');
-  await fields.nth(3).fill('secret');
-  await page.getByRole('button', { name: 'Login' }).click();
+  await fillLoginForm(page, { name: 'Sala', url: rig.panel.url });
   await page.locator('.category-card', { hasText: 'TV ao Vivo' }).waitFor({ timeout: 10_000 });
 }
 
 it('shows the notice over a plain http channel and still tries to play it', async () => {
-  const { context, page } = await openPage(browser);
+  const { context, page } = await openPage(rig.browser);
   try {
     await openAndLogIn(page);
     await page.locator('.category-card', { hasText: 'TV ao Vivo' }).click();
@@ -125,7 +96,7 @@ it('shows the notice over a plain http channel and still tries to play it', asyn
 });
 
 it('shows no notice for an address whose scheme is written in capitals', async () => {
-  const { context, page } = await openPage(browser);
+  const { context, page } = await openPage(rig.browser);
   try {
     const film = {
       id: 1000001,
@@ -133,7 +104,7 @@ it('shows no notice for an address whose scheme is written in capitals', async (
       title: 'Filme Maiúsculo',
       name: 'Filme Maiúsculo',
       type: 'vod',
-      url: `${panel.url.replace(/^http:/, 'HTTP:')}/movie/demo/secret/1000001.mp4`,
+      url: `${rig.panel.url.replace(/^http:/, 'HTTP:')}/movie/demo/secret/1000001.mp4`,
       position: 3,
       duration: 30,
       last_updated: 1_700_000_000_000,

@@ -1,8 +1,8 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startFakePanel } from '../tools/fake-panel/server.mjs';
-import { startStaticServer } from '../tools/static-server.mjs';
-import { launchBrowser, openPage, type ConsoleLine } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openPage, type ConsoleLine } from './support/browser';
+import { fillLoginForm } from './support/login';
+import { setupRig } from './support/rig';
 
 // The player over the real page, in real Chromium, against the fake panel's real media.
 
@@ -11,27 +11,7 @@ const PANEL_TITLE = 'Erro na Reprodução';
 const SPACED_USER = 'spaced';
 const SPACED_PASSWORD = 'p a@s/s+w:rd';
 
-let browser: Browser;
-let panel: Awaited<ReturnType<typeof startFakePanel>>;
-let site: Awaited<ReturnType<typeof startStaticServer>>;
-
-beforeAll(async () => {
-  [panel, site, browser] = await Promise.all([
-    startFakePanel(),
-    startStaticServer({ root: 'dist' }),
-    launchBrowser(),
-  ]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await panel?.close();
-});
-
-beforeEach(() => {
-  panel.clearFaults();
-});
+const rig = setupRig();
 
 type Entry = Record<string, unknown>;
 
@@ -45,7 +25,9 @@ function firstSet(...values: unknown[]): unknown {
 
 async function api(action: string, username = 'demo', password = 'secret'): Promise<Entry[]> {
   const query = new URLSearchParams({ username, password, action });
-  const answer = await fetch(`${panel.url}/player_api.php?${query}`, { signal: AbortSignal.timeout(5000) });
+  const answer = await fetch(`${rig.panel.url}/player_api.php?${query}`, {
+    signal: AbortSignal.timeout(5000),
+  });
   const body: unknown = await answer.json();
   if (Array.isArray(body)) return body as Entry[];
   return body && typeof body === 'object' ? (Object.values(body) as Entry[]) : [];
@@ -67,7 +49,7 @@ async function firstEntry(section: 'live' | 'vod') {
 
 /** Opens the page and, before any account is opened, stores the given values. */
 async function openLoginPage(page: Page, seed: Record<string, unknown> = {}) {
-  await page.goto(site.url);
+  await page.goto(rig.site.url);
   await page.locator('.input-group input').first().waitFor();
   await page.evaluate((entries) => {
     for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, JSON.stringify(value));
@@ -75,12 +57,7 @@ async function openLoginPage(page: Page, seed: Record<string, unknown> = {}) {
 }
 
 async function logIn(page: Page, username = 'demo', password = 'secret') {
-  const fields = page.locator('.input-group input');
-  await fields.nth(0).fill('Sala');
-  await fields.nth(1).fill(panel.url);
-  await fields.nth(2).fill(username);
-  await fields.nth(3).fill(password);
-  await page.getByRole('button', { name: 'Login' }).click();
+  await fillLoginForm(page, { name: 'Sala', url: rig.panel.url, username, password });
   await page.locator('.category-card', { hasText: 'TV ao Vivo' }).waitFor({ timeout: 10_000 });
 }
 
@@ -132,7 +109,7 @@ function expectNoCredentials(lines: ConsoleLine[], secrets: string[]) {
 
 describe('playback', () => {
   it('plays an HLS channel through the library', async () => {
-    const { context, page, consoleLines } = await openPage(browser);
+    const { context, page, consoleLines } = await openPage(rig.browser);
     try {
       const channel = await firstEntry('live');
       await openLoginPage(page);
@@ -146,7 +123,7 @@ describe('playback', () => {
       await expect(page.locator(VIDEO).evaluate((video: HTMLVideoElement) => video.src)).resolves.toMatch(
         /^blob:/,
       );
-      const paths = panel.requests.map((request) => request.path);
+      const paths = rig.panel.requests.map((request) => request.path);
       expect(paths).toContain(`/live/demo/secret/${channel.id}.m3u8`);
       expect(
         paths.some((path) => path.startsWith(`/live/demo/secret/${channel.id}/`) && path.endsWith('.ts')),
@@ -160,7 +137,7 @@ describe('playback', () => {
   });
 
   it('plays a film straight from the video element and logs its address masked', async () => {
-    const { context, page, consoleLines } = await openPage(browser);
+    const { context, page, consoleLines } = await openPage(rig.browser);
     try {
       const film = await firstEntry('vod');
       await openLoginPage(page);
@@ -169,10 +146,10 @@ describe('playback', () => {
       await playedPast(page, 1.5);
 
       await expect(page.locator(VIDEO).evaluate((video: HTMLVideoElement) => video.src)).resolves.toBe(
-        `${panel.url}/movie/demo/secret/${film.id}.${film.extension}`,
+        `${rig.panel.url}/movie/demo/secret/${film.id}.${film.extension}`,
       );
       expect(linesWith(consoleLines, 'Playing direct source:').map((line) => line.text)).toEqual([
-        `Playing direct source: ${panel.url}/movie/***/***/${film.id}.${film.extension}`,
+        `Playing direct source: ${rig.panel.url}/movie/***/***/${film.id}.${film.extension}`,
       ]);
       expectNoCredentials(consoleLines, ['demo', 'secret']);
     } finally {
@@ -181,7 +158,7 @@ describe('playback', () => {
   });
 
   it('writes no user name or password of any kind to the console', async () => {
-    const { context, page, consoleLines } = await openPage(browser);
+    const { context, page, consoleLines } = await openPage(rig.browser);
     try {
       await openLoginPage(page);
       await logIn(page, SPACED_USER, SPACED_PASSWORD);
@@ -190,7 +167,7 @@ describe('playback', () => {
       const masked = linesWith(consoleLines, 'Playing direct source:').map((line) => line.text);
       expect(masked).toHaveLength(1);
       expect(masked[0]).toMatch(
-        new RegExp(`^Playing direct source: ${panel.url}/movie/\\*\\*\\*/\\*\\*\\*/\\d+\\.\\w+$`),
+        new RegExp(`^Playing direct source: ${rig.panel.url}/movie/\\*\\*\\*/\\*\\*\\*/\\d+\\.\\w+$`),
       );
 
       await page.locator('.player-fullscreen-container svg').first().click();
@@ -204,7 +181,7 @@ describe('playback', () => {
   });
 
   it('resumes a film at its stored position and records its progress every 5 s with the address sealed', async () => {
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
       const film = await firstEntry('vod');
       const stored = {
@@ -264,7 +241,7 @@ describe('playback', () => {
   });
 
   it('returns from the player to the same view, category, search and layout', async () => {
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
       await openLoginPage(page);
       await logIn(page);
@@ -305,7 +282,7 @@ describe('playback', () => {
 
 describe('failures', () => {
   it('asks the library to load again after each fatal network error and shows the panel at the fourth', async () => {
-    const { context, page, consoleLines } = await openPage(browser);
+    const { context, page, consoleLines } = await openPage(rig.browser);
     try {
       // The library waits up to 8 s between its own retries of a segment; the page clock
       // skips those waits so that four fatal errors come within seconds.
@@ -313,7 +290,7 @@ describe('failures', () => {
       await openLoginPage(page);
       await logIn(page);
       await enterSection(page, 'TV ao Vivo');
-      panel.setFaults([{ path: '^/live/.*\\.ts$', status: 503, afterGood: 1 }]);
+      rig.panel.setFaults([{ path: '^/live/.*\\.ts$', status: 503, afterGood: 1 }]);
       await entryCells(page).first().click();
       await page.locator(VIDEO).waitFor();
 
@@ -336,12 +313,12 @@ describe('failures', () => {
 
       // Each recovery asked for the failed segment again; once the network is back, playback
       // goes on under the panel, which stays.
-      const segmentRequests = panel.requests.filter((request) => request.path.endsWith('.ts')).length;
-      panel.clearFaults();
+      const segmentRequests = rig.panel.requests.filter((request) => request.path.endsWith('.ts')).length;
+      rig.panel.clearFaults();
       await page.clock.fastForward(8_500);
       const resumedFrom = await page.locator(VIDEO).evaluate((video: HTMLVideoElement) => video.currentTime);
       await playedPast(page, resumedFrom + 1, 10_000);
-      expect(panel.requests.filter((request) => request.path.endsWith('.ts')).length).toBeGreaterThan(
+      expect(rig.panel.requests.filter((request) => request.path.endsWith('.ts')).length).toBeGreaterThan(
         segmentRequests,
       );
       expect(await panelShown()).toBe(1);
@@ -355,13 +332,13 @@ describe('failures', () => {
   });
 
   it('counts one fatal error and shows no panel when the manifest cannot be loaded', async () => {
-    const { context, page, consoleLines } = await openPage(browser);
+    const { context, page, consoleLines } = await openPage(rig.browser);
     try {
       await page.clock.install();
       await openLoginPage(page);
       await logIn(page);
       await enterSection(page, 'TV ao Vivo');
-      panel.setFaults([{ path: '^/live/.*\\.m3u8$', status: 404 }]);
+      rig.panel.setFaults([{ path: '^/live/.*\\.m3u8$', status: 404 }]);
       await entryCells(page).first().click();
       await page.locator(VIDEO).waitFor();
       for (let step = 0; step < 10 && fatalCount(consoleLines) === 0; step += 1) {
@@ -369,7 +346,7 @@ describe('failures', () => {
         await page.waitForTimeout(100);
       }
       const manifestRequests = () =>
-        panel.requests.filter((request) => request.path.endsWith('.m3u8')).length;
+        rig.panel.requests.filter((request) => request.path.endsWith('.m3u8')).length;
       const requestsAtFailure = manifestRequests();
       // The recovery does not ask for the manifest again, so nothing else fails.
       for (let step = 0; step < 3; step += 1) {
@@ -386,7 +363,7 @@ describe('failures', () => {
   });
 
   it('reports a film the engine cannot play as a video element error, without credentials', async () => {
-    const { context, page, consoleLines } = await openPage(browser);
+    const { context, page, consoleLines } = await openPage(rig.browser);
     try {
       const film = await firstEntry('vod');
       const broken = {
@@ -395,7 +372,7 @@ describe('failures', () => {
         title: 'Filme Quebrado',
         name: 'Filme Quebrado',
         type: 'vod',
-        url: `${panel.url}/movie/demo/secret/${film.id}.bad`,
+        url: `${rig.panel.url}/movie/demo/secret/${film.id}.bad`,
         position: 8,
         duration: 30,
         last_updated: 1_700_000_000_000,
@@ -411,7 +388,7 @@ describe('failures', () => {
         .toBe(1);
 
       expect(linesWith(consoleLines, 'Playing direct source:').map((line) => line.text)).toEqual([
-        `Playing direct source: ${panel.url}/movie/***/***/${film.id}.bad`,
+        `Playing direct source: ${rig.panel.url}/movie/***/***/${film.id}.bad`,
       ]);
       expect(linesWith(consoleLines, 'Playback failed')).toEqual([]);
       expect(await page.getByText(PANEL_TITLE).count()).toBe(0);

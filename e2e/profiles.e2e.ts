@@ -1,69 +1,28 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startFakePanel } from '../tools/fake-panel/server.mjs';
-import { startStaticServer } from '../tools/static-server.mjs';
-import { launchBrowser, openPage, type ConsoleLine } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import { openPage } from './support/browser';
+import { expectNoPassword, loginThroughForm, SPACED_PASSWORD as PASSWORD, storage } from './support/login';
+import { setupRig } from './support/rig';
 
-type Panel = Awaited<ReturnType<typeof startFakePanel>>;
-
-const PASSWORD = 'p a@s/s+w:rd';
-const PASSWORD_FORMS = [PASSWORD, encodeURIComponent(PASSWORD), 'p+a%40s%2Fs%2Bw%3Ard'];
 const QUESTION = 'Deseja realmente excluir este perfil e todos os seus dados?';
 
-let panel: Panel;
-let site: Awaited<ReturnType<typeof startStaticServer>>;
-let browser: Browser;
-
-beforeAll(async () => {
-  [panel, site, browser] = await Promise.all([
-    startFakePanel(),
-    startStaticServer({ root: 'dist' }),
-    launchBrowser(),
-  ]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await panel?.close();
-});
-
-beforeEach(() => {
-  panel.clearFaults();
-  panel.clearRequests();
-});
+const rig = setupRig();
 
 function loginCalls() {
-  return panel.requests.filter(
+  return rig.panel.requests.filter(
     (r) => r.path === '/player_api.php' && !r.params.some(([name]) => name === 'action'),
   );
 }
 
 /** A fresh page with one account added through the form, then reloaded into the profile picker. */
-async function pageWithProfile(url = `${panel.url}/`) {
-  const opened = await openPage(browser);
+async function pageWithProfile(url = `${rig.panel.url}/`) {
+  const opened = await openPage(rig.browser);
   const { page } = opened;
-  await page.goto(site.url);
-  await page.getByPlaceholder('O seu nome ou apelido').fill('Sala');
-  await page.getByPlaceholder('http://example.com:8080').fill(url);
-  await page.getByPlaceholder('Username').fill('spaced');
-  await page.getByPlaceholder('Password').fill(PASSWORD);
-  await page.locator('button.btn-primary').click();
-  await page.locator('.dashboard-header').waitFor();
+  await page.goto(rig.site.url);
+  await loginThroughForm(page, { name: 'Sala', url, username: 'spaced', password: PASSWORD });
   await page.reload();
   await page.locator('.profiles-container').waitFor();
-  panel.clearRequests();
+  rig.panel.clearRequests();
   return opened;
-}
-
-async function storage(page: Page): Promise<Record<string, string>> {
-  return page.evaluate(() => Object.fromEntries(Object.entries(localStorage)));
-}
-
-function expectNoPassword(values: string[], consoleLines: ConsoleLine[]) {
-  for (const text of [...values, ...consoleLines.map((line) => line.text)]) {
-    for (const form of PASSWORD_FORMS) expect(text).not.toContain(form);
-  }
 }
 
 describe('the profile picker', () => {
@@ -95,9 +54,9 @@ describe('the profile picker', () => {
   });
 
   it('alerts and stays when the profile cannot be authenticated', async () => {
-    const { context, page } = await pageWithProfile(panel.url);
+    const { context, page } = await pageWithProfile(rig.panel.url);
     try {
-      panel.setFaults([{ action: 'login', status: 500 }]);
+      rig.panel.setFaults([{ action: 'login', status: 500 }]);
       const before = await storage(page);
       const message = new Promise<string>((done) =>
         page.once('dialog', (dialog) => {

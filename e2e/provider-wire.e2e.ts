@@ -1,12 +1,10 @@
 // What the provider client puts on the wire, seen by the fake panel, with the page served
 // from 127.0.0.1 (direct mode) in real Chromium and driven through its login form.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { startFakePanel } from '../tools/fake-panel/server.mjs';
-import { startStaticServer } from '../tools/static-server.mjs';
-import { launchBrowser, openPage } from './support/browser';
-
-type Panel = Awaited<ReturnType<typeof startFakePanel>>;
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openPage } from './support/browser';
+import { fillLoginForm } from './support/login';
+import { setupRig } from './support/rig';
 
 const SPACED = 'p a@s/s+w:rd';
 const QUERY_CREDENTIALS = 'username=spaced&password=p+a%40s%2Fs%2Bw:rd';
@@ -32,44 +30,21 @@ const BROWSER_HEADERS = new Set([
   'cache-control',
 ]);
 
-let panel: Panel;
-let site: { url: string; close(): Promise<void> };
-let browser: Browser;
-
-beforeAll(async () => {
-  [panel, site, browser] = await Promise.all([
-    startFakePanel(),
-    startStaticServer({ root: 'dist' }),
-    launchBrowser(),
-  ]);
-});
-
-afterAll(async () => {
-  await Promise.all([browser?.close(), site?.close(), panel?.close()]);
-});
-
-beforeEach(() => {
-  panel.clearFaults();
-  panel.clearRequests();
-});
+const rig = setupRig();
 
 async function logIn(page: Page, username: string, password: string) {
-  await page.goto(site.url);
-  const field = (label: string) => page.locator('.input-group', { hasText: label }).locator('input').first();
-  await field('Server URL').fill(`${panel.url}/`);
-  await field('Username').fill(username);
-  await field('Password').fill(password);
-  await page.getByRole('button', { name: 'Login', exact: true }).click();
+  await page.goto(rig.site.url);
+  await fillLoginForm(page, { url: `${rig.panel.url}/`, username, password });
   await page
     .getByRole('button', { name: 'Login', exact: true })
     .waitFor({ state: 'detached', timeout: 30_000 });
 }
 
-const apiCalls = () => panel.requests.filter((r) => r.path === '/player_api.php');
+const apiCalls = () => rig.panel.requests.filter((r) => r.path === '/player_api.php');
 
 describe('provider requests from a page on 127.0.0.1', () => {
   it('sends the login check straight to the panel, form-encoded, with the library headers only', async () => {
-    const { context, page, consoleLines } = await openPage(browser);
+    const { context, page, consoleLines } = await openPage(rig.browser);
     try {
       const pageRequests: string[] = [];
       page.on('request', (req) => pageRequests.push(req.url()));
@@ -82,11 +57,11 @@ describe('provider requests from a page on 127.0.0.1', () => {
         ['password', SPACED],
       ]);
       expect(login.headers.accept).toBe('application/json, text/plain, */*');
-      expect(login.headers.origin).toBe(site.url.replace(/\/$/, ''));
+      expect(login.headers.origin).toBe(rig.site.url.replace(/\/$/, ''));
       expect(Object.keys(login.headers).filter((name) => !BROWSER_HEADERS.has(name))).toEqual([]);
       expect(login.headers.cookie).toBeUndefined();
       // A simple request: nothing made the browser ask first.
-      expect(panel.requests.filter((r) => r.method === 'OPTIONS')).toEqual([]);
+      expect(rig.panel.requests.filter((r) => r.method === 'OPTIONS')).toEqual([]);
       expect(pageRequests.filter((url) => url.includes('proxy.php'))).toEqual([]);
       expect(JSON.stringify(consoleLines)).not.toContain('a@s');
     } finally {
@@ -95,16 +70,11 @@ describe('provider requests from a page on 127.0.0.1', () => {
   });
 
   it('shows the panel refusal and logs it without the password', async () => {
-    const { context, page, consoleLines } = await openPage(browser);
+    const { context, page, consoleLines } = await openPage(rig.browser);
     try {
-      panel.setFaults([{ action: 'login', body: '<html>maintenance</html>', contentType: 'text/html' }]);
-      await page.goto(site.url);
-      const field = (label: string) =>
-        page.locator('.input-group', { hasText: label }).locator('input').first();
-      await field('Server URL').fill(panel.url);
-      await field('Username').fill('spaced');
-      await field('Password').fill(SPACED);
-      await page.getByRole('button', { name: 'Login', exact: true }).click();
+      rig.panel.setFaults([{ action: 'login', body: '<html>maintenance</html>', contentType: 'text/html' }]);
+      await page.goto(rig.site.url);
+      await fillLoginForm(page, { url: rig.panel.url, username: 'spaced', password: SPACED });
       await page.getByText('Invalid credentials or server URL.').waitFor({ timeout: 30_000 });
       expect(consoleLines).toContainEqual({
         type: 'error',
@@ -117,11 +87,11 @@ describe('provider requests from a page on 127.0.0.1', () => {
   });
 
   it('asks for the catalogue with the parameters in order and plays a channel at the typed password', async () => {
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
       const streamRequests: string[] = [];
       page.on('request', (req) => {
-        if (req.url().startsWith(`${panel.url}/live/`)) streamRequests.push(req.url());
+        if (req.url().startsWith(`${rig.panel.url}/live/`)) streamRequests.push(req.url());
       });
       await logIn(page, 'spaced', SPACED);
       await page.getByText('TV ao Vivo', { exact: true }).first().click();
@@ -136,7 +106,7 @@ describe('provider requests from a page on 127.0.0.1', () => {
       await expect.poll(() => streamRequests.length, { timeout: 30_000 }).toBeGreaterThan(0);
       // The password goes into the path as typed: the browser escapes only the space.
       expect(streamRequests[0]).toMatch(
-        new RegExp(`^${panel.url.replace(/\./g, '\\.')}/live/spaced/p%20a@s/s\\+w:rd/\\d+\\.m3u8$`),
+        new RegExp(`^${rig.panel.url.replace(/\./g, '\\.')}/live/spaced/p%20a@s/s\\+w:rd/\\d+\\.m3u8$`),
       );
     } finally {
       await context.close();

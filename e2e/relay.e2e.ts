@@ -8,6 +8,7 @@ import type { Browser } from 'playwright-core';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startApache, type Apache } from './support/apache';
 import { launchBrowser, openPage } from './support/browser';
+import { fillLoginForm } from './support/login';
 
 type Panel = Awaited<ReturnType<typeof startFakePanel>>;
 
@@ -317,12 +318,7 @@ describe('the page on a web server', () => {
       const pageRequests: string[] = [];
       page.on('request', (req) => pageRequests.push(req.url()));
       await page.goto(apache.url);
-      const field = (label: string) =>
-        page.locator('.input-group', { hasText: label }).locator('input').first();
-      await field('Server URL').fill(`${panel.url}/`);
-      await field('Username').fill('spaced');
-      await field('Password').fill(SPACED);
-      await page.getByRole('button', { name: 'Login', exact: true }).click();
+      await fillLoginForm(page, { url: `${panel.url}/`, username: 'spaced', password: SPACED });
       await expect.poll(() => panel.requests.length, { timeout: 30_000 }).toBeGreaterThan(0);
       await page
         .getByRole('button', { name: 'Login', exact: true })

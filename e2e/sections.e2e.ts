@@ -1,11 +1,12 @@
 // Section lists, categories, search, layouts, load failures, episodes and favourite marks
 // in Chromium against the fake panel.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { buildCatalogue, resolveSizes } from '../tools/fake-panel/catalogue.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
-import { startStaticServer } from '../tools/static-server.mjs';
-import { launchBrowser, openPage, type ConsoleLine } from './support/browser';
+import { openPage, type ConsoleLine } from './support/browser';
+import { loginThroughForm } from './support/login';
+import { setupRig } from './support/rig';
 
 interface Entry {
   name: string;
@@ -20,38 +21,21 @@ interface Section {
 }
 type Catalogue = Record<'live' | 'vod' | 'series', Section>;
 
-let browser: Browser;
-let panel: Awaited<ReturnType<typeof startFakePanel>>;
-let site: Awaited<ReturnType<typeof startStaticServer>>;
 let catalogue: Catalogue;
 
 const WAIT = { timeout: 15_000 };
 const CARD = { live: 'TV ao Vivo', vod: 'Filmes', series: 'Séries' } as const;
 const ACCENT = 'rgb(255, 42, 133)';
 
-beforeAll(async () => {
-  [panel, site, browser] = await Promise.all([
-    startFakePanel(),
-    startStaticServer({ root: 'dist' }),
-    launchBrowser(),
-  ]);
-  catalogue = buildCatalogue(panel.url, resolveSizes(undefined)) as unknown as Catalogue;
-});
+const rig = setupRig();
 
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await panel?.close();
-});
-
-beforeEach(() => {
-  panel.clearFaults();
-  panel.clearRequests();
+beforeAll(() => {
+  catalogue = buildCatalogue(rig.panel.url, resolveSizes(undefined)) as unknown as Catalogue;
 });
 
 /** The API calls the panel has seen, as [action, params]. */
 function apiCalls(): [string | undefined, [string, string][]][] {
-  return panel.requests
+  return rig.panel.requests
     .filter((r) => r.path === '/player_api.php')
     .map((r) => [new Map(r.params).get('action'), r.params]);
 }
@@ -67,17 +51,11 @@ async function withPage(
   run: (page: Page, consoleLines: ConsoleLine[]) => Promise<void>,
   install?: (page: Page) => Promise<void>,
 ) {
-  const { context, page, consoleLines } = await openPage(browser);
+  const { context, page, consoleLines } = await openPage(rig.browser);
   try {
     await install?.(page);
-    await page.goto(site.url);
-    const fields = page.locator('.input-group input');
-    await fields.nth(0).fill('Sala');
-    await fields.nth(1).fill(panel.url);
-    await fields.nth(2).fill('demo');
-    await fields.nth(3).fill('secret');
-    await page.getByRole('button', { name: 'Login' }).click();
-    await page.locator('.dashboard-header').waitFor(WAIT);
+    await page.goto(rig.site.url);
+    await loginThroughForm(page, { name: 'Sala', url: rig.panel.url }, WAIT);
     await run(page, consoleLines);
   } finally {
     await context.close();
@@ -113,7 +91,7 @@ describe('section lists', () => {
         const entryAction = { live: 'get_live_streams', vod: 'get_vod_streams', series: 'get_series' }[
           section
         ];
-        panel.setFaults([{ action: entryAction, hang: true, times: 1 }]);
+        rig.panel.setFaults([{ action: entryAction, hang: true, times: 1 }]);
         await enter(page, CARD[section]);
         await page.locator('.items-grid .spinner').waitFor(WAIT);
         await expect(page.locator('.items-grid').innerText()).resolves.toContain('Carregando...');
@@ -188,15 +166,10 @@ describe('section lists', () => {
 
   it('renders at most 300 cells of a larger search result', async () => {
     const big = await startFakePanel({ catalogueSize: { vod: 5000 } });
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
-      await page.goto(site.url);
-      const fields = page.locator('.input-group input');
-      await fields.nth(1).fill(big.url);
-      await fields.nth(2).fill('demo');
-      await fields.nth(3).fill('secret');
-      await page.getByRole('button', { name: 'Login' }).click();
-      await page.locator('.dashboard-header').waitFor(WAIT);
+      await page.goto(rig.site.url);
+      await loginThroughForm(page, { url: big.url }, WAIT);
       await enter(page, 'Filmes');
       await waitForCells(page);
       const bigCatalogue = buildCatalogue(big.url, resolveSizes({ vod: 5000 })) as unknown as Catalogue;
@@ -261,7 +234,7 @@ describe('section lists', () => {
 
   it('shows a failed load with its retry, which loads the section again', async () => {
     await withPage(async (page, consoleLines) => {
-      panel.setFaults([{ action: 'get_vod_streams', status: 500, times: 1 }]);
+      rig.panel.setFaults([{ action: 'get_vod_streams', status: 500, times: 1 }]);
       await enter(page, 'Filmes');
       const error = page.getByText('Erro ao carregar biblioteca. Verifique sua conexão ou servidor.');
       await error.waitFor(WAIT);
@@ -271,7 +244,7 @@ describe('section lists', () => {
       expect(line?.text).toBe('Failed to load library: Request failed with status code 500');
       expect(consoleLines.some((l) => l.text.includes('secret'))).toBe(false);
 
-      panel.clearRequests();
+      rig.panel.clearRequests();
       await page.getByRole('button', { name: 'Tentar Novamente' }).click();
       await waitForCells(page);
       await expect(page.locator('.sidebar .list-item.active').allTextContents()).resolves.toEqual(['Ação']);

@@ -1,36 +1,14 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startFakePanel } from '../tools/fake-panel/server.mjs';
-import { startStaticServer } from '../tools/static-server.mjs';
-import { launchBrowser, openPage } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openPage } from './support/browser';
+import { loginThroughForm } from './support/login';
+import { setupRig } from './support/rig';
 
-let browser: Browser;
-let panel: Awaited<ReturnType<typeof startFakePanel>>;
-let site: Awaited<ReturnType<typeof startStaticServer>>;
-
-beforeAll(async () => {
-  [panel, site, browser] = await Promise.all([
-    startFakePanel(),
-    startStaticServer({ root: 'dist' }),
-    launchBrowser(),
-  ]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await panel?.close();
-});
+const rig = setupRig();
 
 async function login(page: Page): Promise<void> {
-  await page.goto(site.url);
-  const fields = page.locator('.input-group input');
-  await fields.nth(0).fill('Casa');
-  await fields.nth(1).fill(panel.url);
-  await fields.nth(2).fill('demo');
-  await fields.nth(3).fill('secret');
-  await page.getByRole('button', { name: 'Login' }).click();
-  await page.locator('.dashboard-header').waitFor();
+  await page.goto(rig.site.url);
+  await loginThroughForm(page, { name: 'Casa', url: rig.panel.url });
 }
 
 async function openProfile(page: Page): Promise<void> {
@@ -58,9 +36,9 @@ const LIGHT = { accent: '#ff2a85', background: '#f3f4f6', text: '#111827' };
 
 describe('themes', () => {
   it('applies a choice at once, stores it bare, keeps it after "Sair" and resets on reload', async () => {
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
-      await page.goto(site.url);
+      await page.goto(rig.site.url);
       await page.locator('.login-card').waitFor();
       await expect(themeState(page)).resolves.toEqual({ attribute: null, stored: null, ...PINK });
       // The web font cannot load here: the family still names it, with the fallback.
@@ -112,7 +90,7 @@ describe('themes', () => {
   });
 
   it('keeps "Light" across a reload and reopening, with body colours from the theme', async () => {
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
       await login(page);
       await page.locator('.theme-selector select').selectOption({ label: 'Light' });
@@ -135,7 +113,7 @@ describe('themes', () => {
   });
 
   it('writes back an unknown stored value unchanged and shows the default colours', async () => {
-    const { context, page } = await openPage(browser);
+    const { context, page } = await openPage(rig.browser);
     try {
       await login(page);
       await page.getByRole('button', { name: 'Sair' }).click();

@@ -7,6 +7,7 @@ import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
+import { writeSelfSignedCertificate } from './certificate';
 
 const MODULES_DIR = '/usr/lib/apache2/modules';
 const TEMPLATE = resolve(import.meta.dirname, '../../tests/relay/httpd.conf.in');
@@ -89,21 +90,7 @@ export async function startApache(options: ApacheOptions): Promise<Apache> {
   let tlsPort: number | undefined;
   if (options.tls) {
     tlsPort = await freePort(host);
-    await promisify(execFile)('openssl', [
-      'req',
-      '-x509',
-      '-newkey',
-      'rsa:2048',
-      '-nodes',
-      '-days',
-      '1',
-      '-subj',
-      `/CN=${host}`,
-      '-keyout',
-      join(root, 'tls.key'),
-      '-out',
-      join(root, 'tls.crt'),
-    ]);
+    await writeSelfSignedCertificate(host, join(root, 'tls.key'), join(root, 'tls.crt'));
     await chmod(join(root, 'tls.key'), 0o600);
     modules.push(`LoadModule socache_shmcb_module ${MODULES_DIR}/mod_socache_shmcb.so`);
     modules.push(`LoadModule ssl_module ${MODULES_DIR}/mod_ssl.so`);

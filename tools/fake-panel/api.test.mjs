@@ -1,18 +1,9 @@
 // @vitest-environment node
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { startFakePanel } from './server.mjs';
-import { api, demo, getJson, send } from './test-support.mjs';
+import { api, demo, getJson, send, setupFakePanel } from './test-support.mjs';
 
-let panel;
-
-beforeAll(async () => {
-  panel = await startFakePanel();
-});
-afterAll(() => panel.close());
-beforeEach(() => {
-  panel.clearFaults();
-  panel.clearRequests();
-});
+const panel = setupFakePanel();
 
 describe('login', () => {
   it.each([

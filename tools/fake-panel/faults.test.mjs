@@ -1,19 +1,10 @@
 // @vitest-environment node
 import { request } from 'node:http';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { startFakePanel } from './server.mjs';
-import { demo, getJson, send } from './test-support.mjs';
+import { demo, getJson, send, setupFakePanel } from './test-support.mjs';
 
-let panel;
-
-beforeAll(async () => {
-  panel = await startFakePanel();
-});
-afterAll(() => panel.close());
-beforeEach(() => {
-  panel.clearFaults();
-  panel.clearRequests();
-});
+const panel = setupFakePanel();
 
 const SEGMENT = (n) => `/live/demo/secret/10001/seg${String(n).padStart(3, '0')}.ts`;
 

@@ -1,20 +1,17 @@
 // @vitest-environment node
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startFakePanel } from './server.mjs';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { MEDIA_DIR, parseRange } from './media.mjs';
-import { send } from './test-support.mjs';
+import { send, setupFakePanel } from './test-support.mjs';
 
-let panel;
+const panel = setupFakePanel();
 let film;
 
-beforeAll(async () => {
+beforeAll(() => {
   if (!existsSync(join(MEDIA_DIR, '.stamp'))) throw new Error('no media: run tools/fake-panel/make-media.sh');
   film = readFileSync(join(MEDIA_DIR, 'film.mp4'));
-  panel = await startFakePanel();
 });
-afterAll(() => panel?.close());
 
 // The "spaced" account's password, p a@s/s+w:rd, as a browser puts it into a path.
 const SPACED = 'spaced/p%20a@s/s+w:rd';

@@ -1,6 +1,49 @@
-// Helpers of the fake panel's own tests: raw HTTP requests whose path goes out exactly as
-// written (fetch would normalise it).
+// Helpers of the tests that use the fake panel: a panel per test file, and raw HTTP requests
+// whose path goes out exactly as written (fetch would normalise it).
 import { request } from 'node:http';
+import { afterAll, beforeAll, beforeEach } from 'vitest';
+import { startFakePanel } from './server.mjs';
+
+/**
+ * Starts a fake panel in this process for the tests of the enclosing file or `describe`, clears
+ * its faults and recorded requests before each test, and closes it after them. The returned
+ * panel's fields are read when a test runs.
+ * @param {import('./server.mjs').PanelOptions} [options]
+ * @returns {import('./server.mjs').Panel}
+ */
+export function setupFakePanel(options) {
+  /** @type {import('./server.mjs').Panel | undefined} */
+  let panel;
+  const started = () => {
+    if (!panel) throw new Error('the fake panel has not started');
+    return panel;
+  };
+  beforeAll(async () => {
+    panel = await startFakePanel(options);
+  });
+  afterAll(async () => {
+    await panel?.close();
+  });
+  beforeEach(() => {
+    panel?.clearFaults();
+    panel?.clearRequests();
+  });
+  return {
+    get url() {
+      return started().url;
+    },
+    get port() {
+      return started().port;
+    },
+    get requests() {
+      return started().requests;
+    },
+    setFaults: (faults) => started().setFaults(faults),
+    clearFaults: () => started().clearFaults(),
+    clearRequests: () => started().clearRequests(),
+    close: () => started().close(),
+  };
+}
 
 /** GET (or `method`) `path` on `base`; resolves with { status, headers, body (Buffer), text }. */
 export function send(base, path, { method = 'GET', headers = {}, body } = {}) {

@@ -1,19 +1,11 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ProviderClient } from '../provider/ProviderClient';
-import { startPanelProcess, type PanelProcess } from '../shell/panelProcess.testutil';
+import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
 import { CatalogueBrowser, type CatalogueBrowserProps } from './CatalogueBrowser';
 import { emptyHistory, type Favorite } from './types';
 
-let panel: PanelProcess;
-
-beforeAll(async () => {
-  panel = await startPanelProcess();
-}, 20_000);
-
-afterAll(async () => {
-  await panel?.close();
-});
+const panel = setupFakePanel();
 
 beforeEach(() => {
   document.documentElement.removeAttribute('data-theme');

@@ -30,6 +30,16 @@ export interface ListViewProps {
 
 const MESSAGE_STYLE = { gridColumn: '1/-1', textAlign: 'center', padding: '100px' } as const;
 
+// A layout switch: the one for the layout in use is drawn in the accent colour.
+function layoutButtonStyle(inUse: boolean) {
+  return {
+    background: 'none',
+    border: 'none',
+    cursor: 'pointer',
+    color: inUse ? 'var(--accent-color)' : 'var(--text-secondary)',
+  };
+}
+
 function extensionOf(value: unknown): string | undefined {
   return isSet(value) ? String(value) : undefined;
 }
@@ -275,26 +285,10 @@ export function ListView({
           )}
           {!showingEpisodes && (
             <div style={{ display: 'flex', gap: '8px' }}>
-              <button
-                onClick={() => setGridMode(false)}
-                style={{
-                  background: 'none',
-                  border: 'none',
-                  cursor: 'pointer',
-                  color: gridMode ? 'var(--text-secondary)' : 'var(--accent-color)',
-                }}
-              >
+              <button onClick={() => setGridMode(false)} style={layoutButtonStyle(!gridMode)}>
                 <List size={20} />
               </button>
-              <button
-                onClick={() => setGridMode(true)}
-                style={{
-                  background: 'none',
-                  border: 'none',
-                  cursor: 'pointer',
-                  color: gridMode ? 'var(--accent-color)' : 'var(--text-secondary)',
-                }}
-              >
+              <button onClick={() => setGridMode(true)} style={layoutButtonStyle(gridMode)}>
                 <Grid3x3 size={20} />
               </button>
             </div>

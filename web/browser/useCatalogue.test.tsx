@@ -1,74 +1,13 @@
-import { spawn } from 'node:child_process';
-import { createServer, request, type IncomingMessage, type ServerResponse } from 'node:http';
+import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { useState } from 'react';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
 import { ProviderClient } from '../provider/ProviderClient';
 import type { CatalogueEntry } from '../provider/types';
 import { useCatalogue } from './useCatalogue';
 import type { Favorite, ViewId } from './types';
-
-interface RecordedRequest {
-  path: string;
-  params: [string, string][];
-}
-
-function control(base: string, method: string, path: string, body?: string): Promise<string> {
-  return new Promise((done, fail) => {
-    const req = request(`${base}${path}`, { method, agent: false }, (res) => {
-      let text = '';
-      res.setEncoding('utf8');
-      res.on('data', (part: string) => (text += part));
-      res.on('end', () => ((res.statusCode ?? 500) < 300 ? done(text) : fail(new Error(text))));
-    });
-    req.on('error', fail);
-    req.end(body);
-  });
-}
-
-// The fake panel runs in a process of its own and is steered over its control routes.
-async function startPanelProcess() {
-  const child = spawn(process.execPath, ['tools/fake-panel/cli.mjs'], {
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  // Never outlives the test run, even when it ends early.
-  process.once('exit', () => child.kill());
-  const url = await new Promise<string>((done, fail) => {
-    let out = '';
-    const timer = setTimeout(() => fail(new Error('the fake panel did not start')), 15_000);
-    child.stdout.setEncoding('utf8');
-    child.stdout.on('data', (part: string) => {
-      out += part;
-      const found = /http:\/\/127\.0\.0\.1:\d+/.exec(out);
-      if (found) {
-        clearTimeout(timer);
-        done(found[0]);
-      }
-    });
-    child.once('exit', () => fail(new Error('the fake panel ended')));
-  });
-  let requests: RecordedRequest[] = [];
-  return {
-    url,
-    get requests() {
-      return requests;
-    },
-    async fetchRequests() {
-      requests = JSON.parse(await control(url, 'GET', '/__control/requests')) as RecordedRequest[];
-      return requests;
-    },
-    setFaults: (faults: object[]) => control(url, 'POST', '/__control/faults', JSON.stringify(faults)),
-    reset: () => control(url, 'POST', '/__control/reset'),
-    close: () =>
-      new Promise<void>((done) => {
-        child.once('exit', () => done());
-        child.kill();
-      }),
-  };
-}
-
-type Panel = Awaited<ReturnType<typeof startPanelProcess>>;
 
 function useHarness(client: ProviderClient, favorites: Favorite[] = []) {
   const [currentView, setCurrentView] = useState<ViewId>('home');
@@ -83,15 +22,12 @@ function renderCatalogue(client: ProviderClient, favorites: Favorite[] = []) {
 const LOAD_ERROR = 'Erro ao carregar biblioteca. Verifique sua conexão ou servidor.';
 
 describe('section loads against the fake panel', () => {
-  let panel: Panel;
+  const panel = setupFakePanel();
   let client: ProviderClient;
 
-  beforeAll(async () => {
-    panel = await startPanelProcess();
+  beforeAll(() => {
     client = new ProviderClient(panel.url, 'demo', 'secret');
   });
-  afterAll(() => panel.close());
-  beforeEach(() => panel.reset());
 
   it.each<[ViewId, number, number]>([
     ['live', 4, 12],
@@ -114,7 +50,6 @@ describe('section loads against the fake panel', () => {
       expect(result.current.categoryItems.every((e) => String(e.category_id ?? e.id) === '1')).toBe(true);
       expect(result.current.visibleItems).toStrictEqual(result.current.categoryItems);
       expect(log).toHaveBeenCalledWith(`Loaded ${section}: ${cats} categories, ${items} items total.`);
-      await panel.fetchRequests();
       const actions = panel.requests.map((r) => new Map(r.params).get('action'));
       expect(actions).toStrictEqual([
         { live: 'get_live_categories', vod: 'get_vod_categories', series: 'get_series_categories' }[
@@ -139,7 +74,7 @@ describe('section loads against the fake panel', () => {
   });
 
   it('uses an answer keyed by identifiers as the list of its values', async () => {
-    await panel.setFaults([{ action: 'get_live_streams', asObject: true }]);
+    panel.setFaults([{ action: 'get_live_streams', asObject: true }]);
     const { result } = renderCatalogue(client);
     act(() => result.current.enterSection('live'));
     await waitFor(() => expect(result.current.isLoading).toBe(false));
@@ -148,7 +83,7 @@ describe('section loads against the fake panel', () => {
   });
 
   it('takes an answer that is no list as empty, without an error', async () => {
-    await panel.setFaults([
+    panel.setFaults([
       { action: 'get_series_categories', body: '"nothing"', contentType: 'application/json' },
       { action: 'get_series', body: '17', contentType: 'application/json' },
     ]);
@@ -184,7 +119,7 @@ describe('section loads against the fake panel', () => {
       'Unexpected entry',
     ],
   ])('%s shows the error with empty lists and logs the message only', async (_, faults, message) => {
-    await panel.setFaults(faults);
+    panel.setFaults(faults);
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const { result } = renderCatalogue(client);
     act(() => result.current.enterSection('vod'));
@@ -198,7 +133,8 @@ describe('section loads against the fake panel', () => {
     expect(JSON.stringify(error.mock.calls)).not.toContain('secret');
 
     // The retry loads the same section again.
-    await panel.reset();
+    panel.clearFaults();
+    panel.clearRequests();
     act(() => void result.current.loadSection(result.current.currentView));
     expect(result.current.isLoading).toBe(true);
     expect(result.current.listError).toBeNull();
@@ -244,7 +180,7 @@ describe('section loads against the fake panel', () => {
     ['no episodes', '{"info":{"cover":"c"}}', 'home', 0],
     ['a null answer', 'null', 'home', 0],
   ])('a details answer with %s', async (_, body, view, count) => {
-    await panel.setFaults([{ action: 'get_series_info', body, contentType: 'application/json' }]);
+    panel.setFaults([{ action: 'get_series_info', body, contentType: 'application/json' }]);
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     const { result } = renderCatalogue(client);
     await act(() => result.current.openSeries(5000001, 'X', ''));
@@ -272,7 +208,7 @@ describe('section loads against the fake panel', () => {
     await act(() => result.current.openSeries(5000001, 'X', ''));
     const before = result.current.episodeList;
     act(() => result.current.setCurrentView('home'));
-    await panel.setFaults([fault]);
+    panel.setFaults([fault]);
     await act(() => result.current.openSeries(5000002, 'Y', ''));
     expect(alert).toHaveBeenCalledWith('Failed to load episodes');
     expect(result.current.currentView).toBe('home');

@@ -1,100 +1,20 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { spawn, type ChildProcess } from 'node:child_process';
-import { request } from 'node:http';
-import { resolve } from 'node:path';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { startFakePanel } from '../../tools/fake-panel/server.mjs';
+import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
 import { ProviderClient, isDirectMode } from './ProviderClient';
-
-interface RecordedRequest {
-  method: string;
-  path: string;
-  rawQuery: string;
-  params: [string, string][];
-}
-
-// The fake panel runs in a Node process of its own (the page's globals of jsdom stay out of
-// it) and is driven through its HTTP control calls.
-interface Panel {
-  url: string;
-  port: number;
-  requests(): Promise<RecordedRequest[]>;
-  setFaults(faults: object[]): Promise<void>;
-  reset(): Promise<void>;
-  close(): Promise<void>;
-}
-
-const PANEL_MODULE = resolve(process.cwd(), 'tools/fake-panel/server.mjs');
-
-function control(url: string, method: string, path: string, body?: string): Promise<string> {
-  return new Promise((done, fail) => {
-    const req = request(`${url}${path}`, { method, timeout: 5000 }, (res) => {
-      let text = '';
-      res.setEncoding('utf8');
-      res.on('data', (chunk) => (text += chunk));
-      res.on('end', () => ((res.statusCode ?? 500) < 300 ? done(text) : fail(new Error(text))));
-    });
-    req.on('timeout', () => req.destroy(new Error('control call timed out')));
-    req.on('error', fail);
-    req.end(body);
-  });
-}
-
-function startPanel(host = '127.0.0.1'): Promise<Panel> {
-  const script =
-    `const { startFakePanel } = await import(${JSON.stringify(PANEL_MODULE)});` +
-    `const panel = await startFakePanel({ host: ${JSON.stringify(host)} });` +
-    'console.log(JSON.stringify({ url: panel.url, port: panel.port }));' +
-    "process.stdin.on('end', () => panel.close().then(() => process.exit(0))); process.stdin.resume();";
-  const child: ChildProcess = spawn(process.execPath, ['--input-type=module', '-e', script], {
-    stdio: ['pipe', 'pipe', 'inherit'],
-  });
-  return new Promise((done, fail) => {
-    const timer = setTimeout(() => fail(new Error('the fake panel did not start')), 15_000);
-    child.once('exit', (code) => fail(new Error(`the fake panel exited with ${code}`)));
-    child.stdout!.once('data', (chunk) => {
-      clearTimeout(timer);
-      const { url, port } = JSON.parse(String(chunk));
-      done({
-        url,
-        port,
-        requests: async () => JSON.parse(await control(url, 'GET', '/__control/requests')),
-        setFaults: async (faults) =>
-          void (await control(url, 'POST', '/__control/faults', JSON.stringify(faults))),
-        reset: async () => void (await control(url, 'POST', '/__control/reset')),
-        close: () =>
-          new Promise((closed) => {
-            if (child.exitCode !== null) return closed();
-            child.once('exit', () => closed());
-            child.stdin!.end();
-          }),
-      });
-    });
-  });
-}
 
 const SPACED = 'p a@s/s+w:rd';
 // The jsdom instance behind the page, which vitest exposes; it lets a test move the page.
 const jsdom = (globalThis as unknown as { jsdom: { reconfigure(options: { url: string }): void } }).jsdom;
 const INITIAL_PAGE = window.location.href;
 
-let panel: Panel;
+const panel = setupFakePanel();
 // Plays the page's own web server for the relay mode: records what the page sends to proxy.php.
-let pageHost: Panel;
+const pageHost = setupFakePanel({ host: '127.0.0.2' });
 
 function pageAt(url: string) {
   jsdom.reconfigure({ url });
 }
-
-beforeAll(async () => {
-  [panel, pageHost] = await Promise.all([startPanel(), startPanel('127.0.0.2')]);
-});
-
-afterAll(async () => {
-  await Promise.all([panel?.close(), pageHost?.close()]);
-});
-
-beforeEach(async () => {
-  await Promise.all([panel.reset(), pageHost.reset()]);
-});
 
 afterEach(() => {
   pageAt(INITIAL_PAGE);
@@ -190,7 +110,7 @@ describe('requests in direct mode', () => {
     '%s sends %s',
     async (_label, call, rawQuery) => {
       await call(new ProviderClient(`${panel.url}/`, 'demo', 'secret'));
-      expect((await panel.requests()).map((r) => [r.method, r.path, r.rawQuery])).toEqual([
+      expect(panel.requests.map((r) => [r.method, r.path, r.rawQuery])).toEqual([
         ['GET', '/player_api.php', rawQuery],
       ]);
     },
@@ -198,12 +118,12 @@ describe('requests in direct mode', () => {
 
   it('still sends an empty password, as "password=" with nothing after it', async () => {
     await new ProviderClient(panel.url, 'demo', '').getLiveCategories();
-    expect((await panel.requests())[0].rawQuery).toBe('username=demo&password=&action=get_live_categories');
+    expect(panel.requests[0].rawQuery).toBe('username=demo&password=&action=get_live_categories');
   });
 
   it('form-encodes the credentials in the query', async () => {
     await new ProviderClient(panel.url, 'spaced', SPACED).authenticate();
-    expect((await panel.requests())[0].rawQuery).toBe('username=spaced&password=p+a%40s%2Fs%2Bw:rd');
+    expect(panel.requests[0].rawQuery).toBe('username=spaced&password=p+a%40s%2Fs%2Bw:rd');
   });
 
   it('passes the answers on unchanged', async () => {
@@ -220,12 +140,12 @@ describe('requests in direct mode', () => {
     ['JSON sent as text/html', '[{"stream_id":1}]', 'text/html', [{ stream_id: 1 }]],
     ['an empty body', '', 'application/json', ''],
   ])('resolves a catalogue call answered with %s', async (_label, body, contentType, expected) => {
-    await panel.setFaults([{ action: 'get_live_streams', body, contentType }]);
+    panel.setFaults([{ action: 'get_live_streams', body, contentType }]);
     await expect(new ProviderClient(panel.url, 'demo', 'secret').getLiveStreams()).resolves.toEqual(expected);
   });
 
   it('rejects a catalogue call answered outside 2xx with the status in the message', async () => {
-    await panel.setFaults([{ action: 'get_vod_streams', status: 404 }]);
+    panel.setFaults([{ action: 'get_vod_streams', status: 404 }]);
     const failure = await new ProviderClient(panel.url, 'demo', 'secret').getVodStreams().catch((e) => e);
     expect(failure.message).toBe('Request failed with status code 404');
     expect(failure.response.status).toBe(404);
@@ -240,7 +160,7 @@ describe('requests in direct mode', () => {
 
   it('requests an address holding a character beyond U+00FF', async () => {
     await new ProviderClient(`${panel.url}/€`, 'demo', 'secret').getLiveCategories().catch(() => {});
-    expect((await panel.requests()).map((r) => r.path)).toEqual(['/%E2%82%AC/player_api.php']);
+    expect(panel.requests.map((r) => r.path)).toEqual(['/%E2%82%AC/player_api.php']);
   });
 });
 
@@ -276,7 +196,7 @@ describe('authenticate', () => {
     ['an empty body', '', 'text/html', 'Invalid credentials or server URL.'],
     ['user_info null', '{"user_info":null}', 'application/json', 'Invalid credentials or server URL.'],
   ])('rejects a login answer with %s', async (_label, body, contentType, message) => {
-    await panel.setFaults([{ action: 'login', body, contentType }]);
+    panel.setFaults([{ action: 'login', body, contentType }]);
     await expect(new ProviderClient(panel.url, 'spaced', SPACED).authenticate()).rejects.toThrow(message);
     expect(errors.mock.calls).toEqual([['Auth Error:', message]]);
   });
@@ -289,7 +209,7 @@ describe('authenticate', () => {
   });
 
   it('logs only the message of an HTTP failure, never the request or its password', async () => {
-    await panel.setFaults([{ action: 'login', status: 500 }]);
+    panel.setFaults([{ action: 'login', status: 500 }]);
     const failure = await new ProviderClient(panel.url, 'spaced', SPACED).authenticate().catch((e) => e);
     expect(failure.message).toBe('Request failed with status code 500');
     expect(failure.config).toBeDefined(); // the library's own error, thrown on unchanged
@@ -298,7 +218,7 @@ describe('authenticate', () => {
   });
 
   it('fails as a network error when nothing listens', async () => {
-    const closed = await startPanel();
+    const closed = await startFakePanel();
     const address = closed.url;
     await closed.close();
     await expect(new ProviderClient(address, 'spaced', SPACED).authenticate()).rejects.toThrow(
@@ -322,26 +242,24 @@ describe('relay mode', () => {
 
   it('sends target first, then the parameters in order, to proxy.php beside the page', async () => {
     pageAt(`${pageHost.url}/app/index.html`);
-    await pageHost.setFaults([
-      { path: 'proxy\\.php$', status: 200, body: '[]', contentType: 'application/json' },
-    ]);
+    pageHost.setFaults([{ path: 'proxy\\.php$', status: 200, body: '[]', contentType: 'application/json' }]);
     const client = new ProviderClient(`${panel.url}/`, 'spaced', SPACED);
     await expect(client.getLiveCategories()).resolves.toEqual([]);
-    expect((await pageHost.requests()).map((r) => [r.path, r.rawQuery])).toEqual([
+    expect(pageHost.requests.map((r) => [r.path, r.rawQuery])).toEqual([
       [
         '/app/proxy.php',
         `target=${targetOf(`${panel.url}/player_api.php`)}&username=spaced&password=p+a%40s%2Fs%2Bw:rd` +
           '&action=get_live_categories',
       ],
     ]);
-    expect(await panel.requests()).toEqual([]);
+    expect(panel.requests).toEqual([]);
   });
 
   it('resolves proxy.php in the parent folder on a page addressed without its final slash', async () => {
     pageAt(`${pageHost.url}/app`);
     await new ProviderClient(panel.url, 'demo', 'secret').getSeriesInfo(9).catch(() => {});
-    expect((await pageHost.requests()).map((r) => r.path)).toEqual(['/proxy.php']);
-    expect((await pageHost.requests())[0].params.map(([name]) => name)).toEqual([
+    expect(pageHost.requests.map((r) => r.path)).toEqual(['/proxy.php']);
+    expect(pageHost.requests[0].params.map(([name]) => name)).toEqual([
       'target',
       'username',
       'password',
@@ -352,7 +270,7 @@ describe('relay mode', () => {
 
   it('rejects with the relay status when the relay answers outside 2xx', async () => {
     pageAt(`${pageHost.url}/`);
-    await pageHost.setFaults([
+    pageHost.setFaults([
       { path: 'proxy', status: 400, body: '{"error":"No target URL provided"}', contentType: 'text/html' },
     ]);
     const failure = await new ProviderClient(panel.url, 'demo', 'secret').getVodCategories().catch((e) => e);
@@ -363,7 +281,7 @@ describe('relay mode', () => {
   it('encodes characters from U+0080 to U+00FF as one byte each in target', async () => {
     pageAt(`${pageHost.url}/`);
     await new ProviderClient(`${panel.url}/café`, 'demo', 'secret').getLiveCategories().catch(() => {});
-    const target = (await pageHost.requests())[0].params[0];
+    const target = pageHost.requests[0].params[0];
     expect(target).toEqual(['target', btoa(`${panel.url}/caf\u00e9/player_api.php`)]);
     expect(Buffer.from(target[1], 'base64').toString('latin1')).toBe(`${panel.url}/café/player_api.php`);
   });
@@ -375,16 +293,16 @@ describe('relay mode', () => {
       .catch((e) => e);
     expect(failure).toBeInstanceOf(Error);
     expect(failure.name).toBe('InvalidCharacterError');
-    expect(await pageHost.requests()).toEqual([]);
-    expect(await panel.requests()).toEqual([]);
+    expect(pageHost.requests).toEqual([]);
+    expect(panel.requests).toEqual([]);
   });
 
   it('asks the provider directly inside the host whatever the page host name', async () => {
     pageAt(`${pageHost.url}/`);
     window.__YARELO_INTERNALS__ = {};
     await new ProviderClient(panel.url, 'demo', 'secret').getLiveCategories();
-    expect((await panel.requests()).map((r) => r.path)).toEqual(['/player_api.php']);
-    expect(await pageHost.requests()).toEqual([]);
+    expect(panel.requests.map((r) => r.path)).toEqual(['/player_api.php']);
+    expect(pageHost.requests).toEqual([]);
   });
 
   it('chooses the mode afresh at every call', async () => {
@@ -393,8 +311,8 @@ describe('relay mode', () => {
     await client.getLiveCategories().catch(() => {});
     pageAt(`http://127.0.0.1:${pageHost.port}/`);
     await client.getLiveCategories();
-    expect((await pageHost.requests()).map((r) => r.path)).toEqual(['/proxy.php']);
-    expect((await panel.requests()).map((r) => r.path)).toEqual(['/player_api.php']);
+    expect(pageHost.requests.map((r) => r.path)).toEqual(['/proxy.php']);
+    expect(panel.requests.map((r) => r.path)).toEqual(['/player_api.php']);
   });
 });
 

@@ -1,25 +1,16 @@
 import { renderToString } from 'react-dom/server';
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACCOUNTS_STORAGE_KEY, accountDataKey } from './accountStorage';
 import { App } from './App';
-import { startPanelProcess, type PanelProcess } from './panelProcess.testutil';
+import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
 import { sealSecret } from './secrets';
 import type { Account } from './types';
 
-let panel: PanelProcess;
+const panel = setupFakePanel();
 
-beforeAll(async () => {
-  panel = await startPanelProcess();
-});
-
-afterAll(async () => {
-  await panel.close();
-});
-
-beforeEach(async () => {
+beforeEach(() => {
   vi.stubGlobal('isSecureContext', true);
-  await panel.reset();
 });
 
 afterEach(() => {
@@ -160,7 +151,7 @@ describe('profiles', () => {
     expect(JSON.parse(localStorage.getItem(ACCOUNTS_STORAGE_KEY)!)).toEqual([]);
     expect(localStorage.getItem(accountDataKey('demo'))).toBeNull();
     // Neither click reached the card, which would have authenticated the profile.
-    expect((await panel.requests()).filter((r) => r.path === '/player_api.php')).toHaveLength(0);
+    expect(panel.requests.filter((r) => r.path === '/player_api.php')).toHaveLength(0);
     expect(alert).not.toHaveBeenCalled();
   });
 

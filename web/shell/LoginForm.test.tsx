@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   bytesToBase64,
   ERROR_COLOR,
@@ -9,22 +9,10 @@ import {
   PHOTO_ERROR,
   PHOTO_FILE_FILTER,
 } from './LoginForm';
-import { startPanelProcess, type PanelProcess } from './panelProcess.testutil';
+import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
 import type { LoginResult } from './types';
 
-let panel: PanelProcess;
-
-beforeAll(async () => {
-  panel = await startPanelProcess();
-});
-
-afterAll(async () => {
-  await panel.close();
-});
-
-beforeEach(async () => {
-  await panel.reset();
-});
+const panel = setupFakePanel();
 
 afterEach(() => {
   delete window.__YARELO__;
@@ -112,7 +100,7 @@ describe('submitting', () => {
       profileName: expectedName,
       profileImage: '',
     });
-    const logins = (await panel.requests()).filter((r) => r.path === '/player_api.php');
+    const logins = panel.requests.filter((r) => r.path === '/player_api.php');
     expect(logins.map((r) => r.params)).toEqual([
       [
         ['username', 'demo'],
@@ -133,7 +121,7 @@ describe('submitting', () => {
   ])(
     'shows the failure of the check on %s and keeps the fields',
     async (_label, fault, username, message) => {
-      if (fault) await panel.setFaults([fault]);
+      if (fault) panel.setFaults([fault]);
       const onLogin = vi.fn();
       render(<LoginForm onLogin={onLogin} />);
       fill({ url: panel.url, username, password: 'secret' });
@@ -176,7 +164,7 @@ describe('submitting', () => {
     submit();
     await waitFor(() => expect(errorLine()?.textContent).toBe('Account is not active.'));
 
-    await panel.setFaults([{ action: 'login', hang: true }]);
+    panel.setFaults([{ action: 'login', hang: true }]);
     fill({ username: 'demo' });
     submit();
     const button = await screen.findByRole('button', { name: 'Connecting...' });

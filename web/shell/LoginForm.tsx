@@ -34,22 +34,24 @@ function retryLogo(event: SyntheticEvent<HTMLImageElement>, fallback: string) {
   if (img.getAttribute('src') !== fallback) img.src = fallback;
 }
 
-const PHOTO_BUTTON_STYLE = {
-  background: 'var(--bg-secondary)',
-  border: '1px solid var(--border-color)',
+// The size and shape both photo buttons share; each sets its own colours around it.
+const SMALL_BUTTON_STYLE = {
   padding: '8px 12px',
   borderRadius: '8px',
   fontSize: '12px',
   cursor: 'pointer',
 };
 
+const PHOTO_BUTTON_STYLE = {
+  background: 'var(--bg-secondary)',
+  border: '1px solid var(--border-color)',
+  ...SMALL_BUTTON_STYLE,
+};
+
 const REMOVE_BUTTON_STYLE = {
   background: 'rgba(255,0,0,0.1)',
   border: '1px solid rgba(255,0,0,0.2)',
-  padding: '8px 12px',
-  borderRadius: '8px',
-  fontSize: '12px',
-  cursor: 'pointer',
+  ...SMALL_BUTTON_STYLE,
   color: '#ff4d4d',
 };
 

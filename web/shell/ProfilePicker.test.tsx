@@ -1,10 +1,26 @@
 import { fireEvent, render, screen } from '@testing-library/react';
+import type { ComponentProps } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { profileHost, ProfilePicker } from './ProfilePicker';
 import type { Account } from './types';
 
 function account(id: string, url: string, extra: Partial<Account> = {}): Account {
   return { id, name: `Perfil ${id}`, profileImage: '', url, username: 'u', password: 'sealed1:x', ...extra };
+}
+
+type Handlers = Pick<ComponentProps<typeof ProfilePicker>, 'openProfile' | 'removeAccount' | 'onAddProfile'>;
+
+// The picker with handlers that do nothing unless a test gives its own.
+function renderPicker(accounts: Account[], handlers: Partial<Handlers> = {}) {
+  return render(
+    <ProfilePicker
+      accounts={accounts}
+      openProfile={() => {}}
+      removeAccount={() => {}}
+      onAddProfile={() => {}}
+      {...handlers}
+    />,
+  );
 }
 
 describe('profileHost', () => {
@@ -28,14 +44,7 @@ describe('ProfilePicker', () => {
       account('1', 'http://one.example:8080/x'),
       account('2', 'bad url', { name: 'Com Foto', profileImage: 'data:image/png;base64,AAAA' }),
     ];
-    render(
-      <ProfilePicker
-        accounts={accounts}
-        openProfile={() => {}}
-        removeAccount={() => {}}
-        onAddProfile={() => {}}
-      />,
-    );
+    renderPicker(accounts);
     expect(screen.getByRole('heading', { name: 'Quem está assistindo?' })).toBeTruthy();
     const cards = [...document.querySelectorAll('.profiles-grid > .profile-card')];
     expect(cards.map((card) => card.className)).toEqual([
@@ -68,14 +77,7 @@ describe('ProfilePicker', () => {
     const openProfile = vi.fn();
     const removeAccount = vi.fn();
     const onAddProfile = vi.fn();
-    render(
-      <ProfilePicker
-        accounts={accounts}
-        openProfile={openProfile}
-        removeAccount={removeAccount}
-        onAddProfile={onAddProfile}
-      />,
-    );
+    renderPicker(accounts, { openProfile, removeAccount, onAddProfile });
     fireEvent.click(screen.getByText('Perfil 2'));
     expect(openProfile).toHaveBeenCalledWith(accounts[1]);
     fireEvent.click(screen.getByText('Adicionar Usuário'));
@@ -86,21 +88,12 @@ describe('ProfilePicker', () => {
 
   it('skips stored elements that are not account records', () => {
     const accounts = [null, 'odd', account('1', 'http://one.example')] as unknown as Account[];
-    render(
-      <ProfilePicker
-        accounts={accounts}
-        openProfile={() => {}}
-        removeAccount={() => {}}
-        onAddProfile={() => {}}
-      />,
-    );
+    renderPicker(accounts);
     expect(document.querySelectorAll('.profile-card')).toHaveLength(2);
   });
 
   it('tries the logo under its other name once when it fails to load', () => {
-    render(
-      <ProfilePicker accounts={[]} openProfile={() => {}} removeAccount={() => {}} onAddProfile={() => {}} />,
-    );
+    renderPicker([]);
     const logo = screen.getByAltText('Yarelo TV Player Logo');
     expect(logo.getAttribute('src')).toBe('logo.png');
     fireEvent.error(logo);

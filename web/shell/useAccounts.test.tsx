@@ -2,9 +2,9 @@ import { createServer, request as httpRequest, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { MouseEvent } from 'react';
 import { act, renderHook, waitFor } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACCOUNTS_STORAGE_KEY, accountDataKey } from './accountStorage';
-import { startPanelProcess, type PanelProcess } from './panelProcess.testutil';
+import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
 import { isSealed, openSecret, sealSecret } from './secrets';
 import type { Account, LoginResult } from './types';
 import { OPEN_PROFILE_FAILED, REMOVE_ACCOUNT_QUESTION, useAccounts } from './useAccounts';
@@ -42,28 +42,19 @@ async function startGate(target: string) {
   };
 }
 
-let panel: PanelProcess;
+const panel = setupFakePanel();
 
-beforeAll(async () => {
-  panel = await startPanelProcess();
-});
-
-afterAll(async () => {
-  await panel.close();
-});
-
-beforeEach(async () => {
+beforeEach(() => {
   // jsdom has no isSecureContext; the page on localhost is one.
   vi.stubGlobal('isSecureContext', true);
-  await panel.reset();
 });
 
 afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-async function loginCalls() {
-  return (await panel.requests()).filter(
+function loginCalls() {
+  return panel.requests.filter(
     (r) => r.path === '/player_api.php' && !r.params.some(([name]) => name === 'action'),
   );
 }
@@ -134,7 +125,7 @@ describe('opening a profile', () => {
     expect(client.profileName).toBe('demo');
     expect(client.profileImage).toBe('data:image/png;base64,AAAA');
     expect(result.current.selectedAccount).toBe(result.current.accounts[0]);
-    expect((await loginCalls()).map((r) => r.params)).toEqual([
+    expect(loginCalls().map((r) => r.params)).toEqual([
       [
         ['username', 'demo'],
         ['password', 'secret'],
@@ -173,10 +164,7 @@ describe('opening a profile', () => {
     ['a wrong password', async () => demoAccount('1', { password: await sealSecret('wrong') })],
     ['a password that cannot be opened', async () => demoAccount('1', { password: 'sealed1:AAAA' })],
     ['an unreachable server', async () => demoAccount('1', { url: 'http://127.0.0.1:9' })],
-    [
-      'an HTTP failure',
-      async () => (await panel.setFaults([{ action: 'login', status: 500 }]), demoAccount('1')),
-    ],
+    ['an HTTP failure', async () => (panel.setFaults([{ action: 'login', status: 500 }]), demoAccount('1'))],
   ])('alerts and changes nothing on %s', async (_label, make) => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     const account = await make();
@@ -279,7 +267,7 @@ describe('adding an account', () => {
     expect(result.current.client?.profileName).toBe('demo');
     expect(result.current.client?.profileImage).toBe('');
     expect(result.current.addingProfile).toBe(false);
-    expect(await loginCalls()).toHaveLength(0);
+    expect(loginCalls()).toHaveLength(0);
   });
 
   it('rejects with memory and storage unchanged when the list cannot be written', async () => {
