@@ -8,7 +8,7 @@ build-web:
 
 build-host:
 	@cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release --log-level=WARNING
-	@cmake --build build/host -j
+	@cmake --build build/host -j -- --no-print-directory
 
 build: setup build-web build-host
 
