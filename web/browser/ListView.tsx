@@ -4,7 +4,7 @@ import type { ProviderClient } from '../provider/ProviderClient';
 import type { CatalogueEntry, Episode, ProviderId } from '../provider/types';
 import { EntryCell } from './EntryCell';
 import { EpisodeCell, episodeImageOf, episodeTitleOf } from './EpisodeCell';
-import { firstSet, isSet, itemId } from './historyRules';
+import { firstSet, isRecord, isSet, itemId } from './historyRules';
 import {
   ERROR_COLOR,
   SECTION_TITLES,
@@ -124,7 +124,7 @@ export function ListView({
     [client, playItem],
   );
 
-  const favoriteIds = useMemo(() => new Set(favorites.map((favorite) => itemId(favorite))), [favorites]);
+  const favoriteIds = useMemo(() => new Set(favorites.filter(isRecord).map(itemId)), [favorites]);
 
   // Kept apart from the bar, so that typing in the search box re-renders no cell.
   const body = useMemo(() => {

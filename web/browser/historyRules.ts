@@ -40,6 +40,11 @@ export function isRecord(value: unknown): value is Fields {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+/** Whether a stored favourite is a record of identity `id`; a damaged element matches none. */
+export function isFavoriteOf(value: unknown, id: string): boolean {
+  return isRecord(value) && itemId(value) === id;
+}
+
 /** Identity of an entry, play item or record: stream_id, else series_id, else id. */
 export function itemId(item: unknown): string {
   if (!isRecord(item)) return '';

@@ -152,6 +152,9 @@ export function useCatalogue({
         if (!current()) return;
         const loadedCategories = normalizeList<Category>(categoryAnswer);
         const loadedEntries = normalizeList<CatalogueEntry>(entryAnswer);
+        console.log(
+          `Loaded ${section}: ${loadedCategories.length} categories, ${loadedEntries.length} items total.`,
+        );
         requireRecords(loadedCategories, 'category');
         let selected: string | null = null;
         let selectedEntries = NO_ENTRIES;
@@ -161,9 +164,6 @@ export function useCatalogue({
         } else {
           requireRecords(loadedEntries, 'entry');
         }
-        console.log(
-          `Loaded ${section}: ${loadedCategories.length} categories, ${loadedEntries.length} items total.`,
-        );
         setCategories(loadedCategories);
         setAllItems(loadedEntries);
         if (selected !== null) {

@@ -301,6 +301,17 @@ describe('toggleFavorite', () => {
     expect(result.current.favorites[1]).toBe(a);
   });
 
+  it('keeps damaged stored favourites when an entry without identity is marked and unmarked', () => {
+    const damaged = [null, 'x', 7];
+    const bare = { name: 'No identity' };
+    const { result } = setup({ favorites: damaged as never[] });
+    const event = { stopPropagation: () => {} };
+    act(() => result.current.toggleFavorite(event, bare));
+    expect(result.current.favorites).toStrictEqual([...damaged, bare]);
+    act(() => result.current.toggleFavorite(event, bare));
+    expect(result.current.favorites).toStrictEqual(damaged);
+  });
+
   it('never adds an identity twice when two clicks come from one render', () => {
     const a = { stream_id: 1, name: 'A' };
     const { result } = setup();

@@ -15,6 +15,7 @@ import {
   clearUrls,
   findResumeRecord,
   firstSet,
+  isFavoriteOf,
   isLiveItem,
   isSeriesItem,
   isSet,
@@ -79,10 +80,10 @@ export function useWatchHistory({
     (event: Pick<SyntheticEvent, 'stopPropagation'>, entry: Favorite) => {
       event.stopPropagation();
       const id = itemId(entry);
-      const marked = favorites.some((favorite) => itemId(favorite) === id);
+      const marked = favorites.some((favorite) => isFavoriteOf(favorite, id));
       setFavorites((latest) => {
-        if (marked) return latest.filter((favorite) => itemId(favorite) !== id);
-        return latest.some((favorite) => itemId(favorite) === id) ? latest : [...latest, entry];
+        if (marked) return latest.filter((favorite) => !isFavoriteOf(favorite, id));
+        return latest.some((favorite) => isFavoriteOf(favorite, id)) ? latest : [...latest, entry];
       });
     },
     [favorites, setFavorites],

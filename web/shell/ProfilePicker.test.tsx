@@ -92,6 +92,12 @@ describe('ProfilePicker', () => {
     expect(document.querySelectorAll('.profile-card')).toHaveLength(2);
   });
 
+  it('shows a damaged record whose name is no text with an empty name', () => {
+    const damaged = { ...account('1', 'http://one.example'), name: { a: 1 } } as unknown as Account;
+    renderPicker([damaged]);
+    expect(document.querySelector('.profile-name')!.textContent).toBe('');
+  });
+
   it('tries the logo under its other name once when it fails to load', () => {
     renderPicker([]);
     const logo = screen.getByAltText('Yarelo TV Player Logo');

@@ -1,6 +1,6 @@
 import type { MouseEvent, SyntheticEvent } from 'react';
 import { Plus, Trash2, User } from 'lucide-react';
-import { isAccountRecord } from './accountStorage';
+import { displayText, isAccountRecord } from './accountStorage';
 import type { Account } from './types';
 
 interface ProfilePickerProps {
@@ -46,14 +46,14 @@ export function ProfilePicker({ accounts, openProfile, removeAccount, onAddProfi
                 {account.profileImage ? (
                   <img
                     src={account.profileImage}
-                    alt={account.name}
+                    alt={displayText(account.name)}
                     style={{ width: '100%', height: '100%', objectFit: 'cover', borderRadius: 'inherit' }}
                   />
                 ) : (
                   <User size={48} />
                 )}
               </div>
-              <div className="profile-name">{account.name}</div>
+              <div className="profile-name">{displayText(account.name)}</div>
               <div className="profile-url">{profileHost(account.url)}</div>
               <div
                 className="delete-profile"

@@ -64,6 +64,11 @@ describe('parseStoredAccountData', () => {
     expect(result.data).toEqual({ favorites: [], history: EMPTY_HISTORY });
   });
 
+  it('reports an unreadable text without quoting any of it', () => {
+    const result = parseStoredAccountData('{"url":"http://h/movie/demo/secret/1.mp4",#}');
+    expect(String((result.error as Error).message)).not.toMatch(/secret|demo|movie/);
+  });
+
   it.each([
     ['no history', { favorites: [{ stream_id: 1 }] }, [{ stream_id: 1 }], EMPTY_HISTORY],
     [

@@ -36,6 +36,11 @@ export function parseStoredAccounts(text: string | null): Account[] {
 }
 
 /** True for an element of the stored list that can be shown and changed as an account. */
+/** A stored field as text to show: a damaged record may hold anything there. */
+export function displayText(value: unknown): string {
+  return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
+}
+
 export function isAccountRecord(value: unknown): value is Account {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
@@ -59,8 +64,9 @@ export function parseStoredAccountData(text: string | null): StoredAccountData {
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
-  } catch (error) {
-    return { data: emptyAccountData(), error };
+  } catch {
+    // The engine's own message quotes the text around the fault, which may hold a password.
+    return { data: emptyAccountData(), error: new SyntaxError('The stored account data is not valid JSON') };
   }
   if (parsed === null) {
     return { data: emptyAccountData(), error: new TypeError('The stored account data is null') };

@@ -139,6 +139,22 @@ describe('opening a profile', () => {
     );
   });
 
+  it('uses a password stored as typed that begins like a protected text on a page without Web Crypto', async () => {
+    vi.stubGlobal('isSecureContext', false);
+    const alerts = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const { result } = await mountWith([await demoAccount('1', { password: 'sealed1:typed' })]);
+    await waitFor(() => expect(result.current.accounts).toHaveLength(1));
+    await act(() => result.current.openProfile(result.current.accounts[0]));
+    expect(loginCalls().map((r) => r.params)).toEqual([
+      [
+        ['username', 'demo'],
+        ['password', 'sealed1:typed'],
+      ],
+    ]);
+    // The panel refuses that password; the alert is the refusal's, not an unopenable secret's.
+    expect(alerts).toHaveBeenCalledTimes(1);
+  });
+
   it('creates the record with empty lists on the first opening, replacing an unreadable one', async () => {
     const errors = vi.spyOn(console, 'error');
     localStorage.setItem(accountDataKey('demo'), '{broken');

@@ -8,6 +8,7 @@ import {
   ACCOUNTS_STORAGE_KEY,
   accountDataKey,
   applyAccountChange,
+  displayText,
   failureMessage,
   isAccountRecord,
   parseStoredAccountData,
@@ -27,6 +28,16 @@ function readStorage(key: string): string | null {
     return localStorage.getItem(key);
   } catch {
     return null;
+  }
+}
+
+// A page without Web Crypto keeps passwords as typed, one that begins like a protected text too.
+async function openStoredPassword(stored: unknown): Promise<unknown> {
+  try {
+    return await openSecret(stored);
+  } catch (error) {
+    if (!globalThis.isSecureContext && typeof stored === 'string') return stored;
+    throw error;
   }
 }
 
@@ -145,15 +156,15 @@ export function useAccounts() {
     async (account: Account): Promise<void> => {
       const started = openCount.current;
       try {
-        const password = await openSecret(account.password);
+        const password = await openStoredPassword(account.password);
         const next = new ProviderClient(
           account.url,
           account.username,
           password == null ? '' : String(password),
         );
         await next.authenticate();
-        next.profileName = account.name || account.username;
-        next.profileImage = account.profileImage || '';
+        next.profileName = displayText(account.name) || displayText(account.username);
+        next.profileImage = displayText(account.profileImage);
         // Another account was opened (or closed) while this one authenticated: keep that one.
         if (openCount.current !== started) return;
         openAccount(next, account);
