@@ -115,7 +115,10 @@ Result<std::vector<SourceFile>> read_front_end(const fs::path& dir) {
   if (ec) return Error{"cannot list " + dir.string() + ": " + ec.message()};
   for (; it != end; it.increment(ec)) {
     if (ec) return Error{"cannot list " + dir.string() + ": " + ec.message()};
-    if (!it->is_regular_file(ec)) continue;
+    const bool regular = it->is_regular_file(ec);
+    // A file whose status cannot be read must not go missing from the table unnoticed.
+    if (ec) return Error{"cannot read " + it->path().string() + ": " + ec.message()};
+    if (!regular) continue;
     const fs::path rel = it->path().lexically_relative(dir);
     std::string key;
     for (const auto& part : rel) {

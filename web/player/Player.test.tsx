@@ -330,7 +330,8 @@ describe('HLS errors', () => {
     const { video } = renderPlayer();
     emitErrors([fatalNetwork, fatalNetwork, fatalNetwork]);
     fireEvent.error(video);
-    expect(errorSpy).toHaveBeenCalledWith('Video element error:', expect.anything());
+    // The event's element carries the address with the credentials: only plain values are logged.
+    expect(errorSpy).toHaveBeenCalledWith('Video element error:', 'error', undefined, '');
     expect(screen.queryByText('Erro na Reprodução')).toBeNull();
     emitErrors([fatalNetwork]);
     fireEvent.error(video);
@@ -341,7 +342,7 @@ describe('HLS errors', () => {
     const { video } = renderPlayer({ type: 'vod', streamUrl: FILM_URL });
     fireEvent.error(video);
     fireEvent.error(video);
-    expect(errorSpy).toHaveBeenCalledWith('Video element error:', expect.anything());
+    expect(errorSpy).toHaveBeenCalledWith('Video element error:', 'error', undefined, '');
     expect(screen.queryByText('Erro na Reprodução')).toBeNull();
   });
 });

@@ -110,7 +110,9 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
   }, [streamUrl, type, initialPosition]);
 
   const handleVideoError = (event: SyntheticEvent<HTMLVideoElement>) => {
-    console.error('Video element error:', event);
+    // Not the event itself: its element holds the address with the credentials.
+    const failure = event.currentTarget.error;
+    console.error('Video element error:', event.type, failure?.code, failure?.message ?? '');
     setErrorMessage(VIDEO_ERROR_TEXT);
   };
 

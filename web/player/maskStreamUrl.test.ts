@@ -26,13 +26,15 @@ describe('maskStreamUrl', () => {
   });
 
   it.each([
-    ['http://127.0.0.1:8080/get.php?username=demo&password=secret', 'http://127.0.0.1:8080/***/get.php'],
-    ['http://127.0.0.1:8080/demo/secret/55.mp4', 'http://127.0.0.1:8080/***/55.mp4'],
-    ['http://127.0.0.1:8080/movie/secret/55.mp4', 'http://127.0.0.1:8080/***/55.mp4'],
-    ['http://127.0.0.1:8080/55.mp4#demo:secret', 'http://127.0.0.1:8080/***/55.mp4'],
-    ['demo/secret/55.mp4', '***/55.mp4'],
-    ['', '***/'],
-  ])('keeps only the origin and file name of %s', (address, masked) => {
+    ['http://127.0.0.1:8080/get.php?username=demo&password=secret', 'http://127.0.0.1:8080/***'],
+    ['http://127.0.0.1:8080?username=demo&password=secret', 'http://127.0.0.1:8080/***'],
+    ['http://127.0.0.1:8080/demo/secret/55.mp4', 'http://127.0.0.1:8080/***'],
+    ['http://127.0.0.1:8080/movie/secret/55.mp4', 'http://127.0.0.1:8080/***'],
+    ['http://127.0.0.1:8080/movie/demo/secret', 'http://127.0.0.1:8080/***'],
+    ['http://127.0.0.1:8080/55.mp4#demo:secret', 'http://127.0.0.1:8080/***'],
+    ['demo/secret/55.mp4', '/***'],
+    ['', '/***'],
+  ])('keeps only the origin of %s', (address, masked) => {
     expect(maskStreamUrl(address)).toBe(masked);
   });
 });

@@ -11,11 +11,11 @@ function bareFileName(segment: string): string {
  * forms `<server>/<live|movie|series>/<user>/<password>/<file>` the user and password
  * become "***". A password may itself hold "/", "?" or "#", so everything between the
  * route segment and the file name is treated as credentials. Any other address keeps
- * only its origin and file name.
+ * only its origin: any of its segments might be a credential.
  */
 export function maskStreamUrl(streamUrl: string): string {
   const text = String(streamUrl ?? '');
-  const originMatch = /^([a-z][a-z0-9+.-]*:\/\/)([^/\\]*)(.*)$/is.exec(text);
+  const originMatch = /^([a-z][a-z0-9+.-]*:\/\/)([^/\\?#]*)(.*)$/is.exec(text);
   let origin = '';
   let rest = text;
   if (originMatch) {
@@ -32,7 +32,5 @@ export function maskStreamUrl(streamUrl: string): string {
     return origin + [...segments.slice(0, route + 1), MASK, MASK, bareFileName(segments[last])].join('/');
   }
 
-  const fileName = bareFileName(segments[last]);
-  if (!originMatch) return `${MASK}/${fileName}`;
-  return `${origin}/${MASK}/${fileName}`;
+  return `${origin}/${MASK}`;
 }
