@@ -6,6 +6,7 @@
 //      the pass), against a plain loop over precomputed lower-case labels doing the same job
 //      (the first 300 matches), each the median of 20 different terms.
 import { launchChromium } from '../tools/chromium.mjs';
+import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
 
@@ -85,12 +86,7 @@ async function main() {
     page.setDefaultTimeout(WAIT_MS);
     await page.addInitScript(PROBE);
     await page.goto(site.url);
-    const fields = page.locator('.input-group input');
-    await fields.nth(0).fill('Bench');
-    await fields.nth(1).fill(panel.url);
-    await fields.nth(2).fill('demo');
-    await fields.nth(3).fill('secret');
-    await page.getByRole('button', { name: 'Login' }).click();
+    await fillLoginForm(page, { name: 'Bench', url: panel.url });
     await page.locator('.dashboard-header').waitFor();
 
     // 1. First paint after the answer, against JSON.parse of the same body.

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from '../tools/chromium.mjs';
+import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
 
@@ -94,12 +95,7 @@ async function newPage(browser) {
 async function openApp(browser, site, panel) {
   const { context, page } = await newPage(browser);
   await page.goto(site.url);
-  const fields = page.locator('.input-group input');
-  await fields.nth(0).fill('Bench');
-  await fields.nth(1).fill(panel.url);
-  await fields.nth(2).fill('demo');
-  await fields.nth(3).fill('secret');
-  await page.getByRole('button', { name: 'Login' }).click();
+  await fillLoginForm(page, { name: 'Bench', url: panel.url });
   await page.locator('.category-card', { hasText: 'TV ao Vivo' }).waitFor({ timeout: 15_000 });
   return { context, page };
 }

@@ -1,28 +1,11 @@
 // The login form, driven as a user fills it in.
 import type { Page } from 'playwright-core';
 import { expect } from 'vitest';
+import { fillLoginForm } from '../../tools/login-form.mjs';
 import type { ConsoleLine } from './browser';
 
-export interface LoginFields {
-  /** The profile name; left as it is when not given. */
-  name?: string;
-  url: string;
-  username?: string;
-  password?: string;
-}
-
-/** Fills the form's fields (profile name, Server URL, Username, Password) and presses "Login". */
-export async function fillLoginForm(
-  page: Page,
-  { name, url, username = 'demo', password = 'secret' }: LoginFields,
-): Promise<void> {
-  const fields = page.locator('.input-group input');
-  if (name !== undefined) await fields.nth(0).fill(name);
-  await fields.nth(1).fill(url);
-  await fields.nth(2).fill(username);
-  await fields.nth(3).fill(password);
-  await page.getByRole('button', { name: 'Login', exact: true }).click();
-}
+export { fillLoginForm };
+export type LoginFields = Parameters<typeof fillLoginForm>[1];
 
 /** Logs in through the form and waits for the dashboard. */
 export async function loginThroughForm(
