@@ -391,7 +391,13 @@ describe('failures', () => {
         `Playing direct source: ${rig.panel.url}/movie/***/***/${film.id}.bad`,
       ]);
       expect(linesWith(consoleLines, 'Playback failed')).toEqual([]);
-      expect(await page.getByText(PANEL_TITLE).count()).toBe(0);
+      // No recovery follows on the direct path: the error shows at once.
+      await page.getByText(PANEL_TITLE).waitFor();
+      expect(
+        await page
+          .getByText('Erro de Vídeo: Verifique sua conexão ou compatibilidade de codec do servidor.')
+          .count(),
+      ).toBe(1);
       await expect(
         page.locator(VIDEO).evaluate((video: HTMLVideoElement) => video.currentTime),
       ).resolves.toBe(0);

@@ -338,12 +338,13 @@ describe('HLS errors', () => {
     expect(screen.getByText(VIDEO_ERROR_TEXT)).toBeTruthy();
   });
 
-  it('never shows the panel on the direct path, even after a video error', () => {
+  it('shows the panel on the direct path at its first video error, which no recovery follows', () => {
     const { video } = renderPlayer({ type: 'vod', streamUrl: FILM_URL });
-    fireEvent.error(video);
+    expect(screen.queryByText('Erro na Reprodução')).toBeNull();
     fireEvent.error(video);
     expect(errorSpy).toHaveBeenCalledWith('Video element error:', 'error', undefined, '');
-    expect(screen.queryByText('Erro na Reprodução')).toBeNull();
+    expect(screen.getByText('Erro na Reprodução')).toBeTruthy();
+    expect(screen.getByText(VIDEO_ERROR_TEXT)).toBeTruthy();
   });
 });
 

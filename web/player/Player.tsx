@@ -7,7 +7,7 @@ import {
   ERROR_COLOR,
   PROGRESS_INTERVAL_MS,
   isErrorPanelVisible,
-  isHlsStream,
+  takesHlsPath,
   isMixedContentBlocked,
   isReportableDuration,
 } from './playbackRules';
@@ -54,7 +54,7 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
       }, PROGRESS_INTERVAL_MS);
     };
 
-    if (isHlsStream(type, streamUrl) && Hls.isSupported()) {
+    if (takesHlsPath(type, streamUrl)) {
       const instance = new Hls();
       hls = instance;
 
@@ -201,7 +201,7 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
           onError={handleVideoError}
         />
 
-        {isErrorPanelVisible(errorMessage, fatalErrorCount) && (
+        {isErrorPanelVisible(errorMessage, fatalErrorCount, !takesHlsPath(type, streamUrl)) && (
           <div
             style={{
               position: 'absolute',

@@ -49,10 +49,12 @@ describe('isReportableDuration', () => {
 
 describe('isErrorPanelVisible', () => {
   it.each([
-    [null, 9, false],
-    ['networkError: fragLoadError', 3, false],
-    ['networkError: fragLoadError', 4, true],
-  ])('%s after %s fatal errors: %s', (message, count, expected) => {
-    expect(isErrorPanelVisible(message, count)).toBe(expected);
+    [null, 9, false, false],
+    ['networkError: fragLoadError', 3, false, false],
+    ['networkError: fragLoadError', 4, false, true],
+    [null, 0, true, false],
+    ['Erro de Vídeo', 0, true, true],
+  ])('%s after %s fatal errors, direct playback %s: %s', (message, count, direct, expected) => {
+    expect(isErrorPanelVisible(message, count, direct)).toBe(expected);
   });
 });
