@@ -3,6 +3,7 @@ import { Camera } from 'lucide-react';
 import { ProviderClient } from '../provider/ProviderClient';
 import { isHost, openFileDialog, readHostFile } from './hostBridge';
 import type { LoginResult } from './types';
+import { InputGroup } from './InputGroup';
 
 export const PHOTO_FILE_FILTER = {
   multiple: false,
@@ -200,45 +201,37 @@ export function LoginForm({ onLogin }: LoginFormProps) {
             </div>
           </div>
 
-          <div className="input-group">
-            <label>Nome do Perfil (Opcional)</label>
-            <input
-              type="text"
-              placeholder="O seu nome ou apelido"
-              value={profileName}
-              onChange={(event) => setProfileName(event.target.value)}
-            />
-          </div>
-          <div className="input-group">
-            <label>Server URL</label>
-            <input
-              type="url"
-              placeholder="http://example.com:8080"
-              value={url}
-              onChange={(event) => setUrl(event.target.value)}
-              required
-            />
-          </div>
-          <div className="input-group">
-            <label>Username</label>
-            <input
-              type="text"
-              placeholder="Username"
-              value={username}
-              onChange={(event) => setUsername(event.target.value)}
-              required
-            />
-          </div>
-          <div className="input-group">
-            <label>Password</label>
-            <input
-              type="password"
-              placeholder="Password"
-              value={password}
-              onChange={(event) => setPassword(event.target.value)}
-              required
-            />
-          </div>
+          <InputGroup
+            label="Nome do Perfil (Opcional)"
+            type="text"
+            placeholder="O seu nome ou apelido"
+            value={profileName}
+            onChange={setProfileName}
+          />
+          <InputGroup
+            label="Server URL"
+            type="url"
+            placeholder="http://example.com:8080"
+            value={url}
+            onChange={setUrl}
+            required
+          />
+          <InputGroup
+            label="Username"
+            type="text"
+            placeholder="Username"
+            value={username}
+            onChange={setUsername}
+            required
+          />
+          <InputGroup
+            label="Password"
+            type="password"
+            placeholder="Password"
+            value={password}
+            onChange={setPassword}
+            required
+          />
 
           <button type="submit" className="btn-primary" disabled={loading}>
             {loading ? 'Connecting...' : 'Login'}
