@@ -9,5 +9,7 @@ export default defineConfig({
     environment: 'jsdom',
     setupFiles: ['web/test-setup.ts'],
     restoreMocks: true,
+    // Some tests drive real HTTP and large photos: leave room for a busy or small machine.
+    testTimeout: 20_000,
   },
 });

@@ -1,7 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
-  bytesToBase64,
   ERROR_COLOR,
   LOGIN_FAILED_FALLBACK,
   LoginForm,
@@ -206,12 +205,6 @@ describe('the photo', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Remover' }));
     expect(screen.queryByAltText('Preview')).toBeNull();
     expect(screen.getByRole('button', { name: 'Selecionar Foto' })).toBeTruthy();
-  });
-
-  it('encodes a large photo and an empty file', async () => {
-    const large = new Uint8Array(3_000_001).map((_, i) => (i * 7919) % 256);
-    expect(bytesToBase64(large)).toBe(Buffer.from(large).toString('base64'));
-    expect(bytesToBase64(new Uint8Array(0))).toBe('');
   });
 
   it('does nothing when the dialog is cancelled', async () => {

@@ -4,6 +4,7 @@ import { ProviderClient } from '../provider/ProviderClient';
 import { isHost, openFileDialog, readHostFile } from './hostBridge';
 import type { LoginResult } from './types';
 import { InputGroup } from './InputGroup';
+import { bytesToBase64 } from './base64';
 
 export const PHOTO_FILE_FILTER = {
   multiple: false,
@@ -13,16 +14,6 @@ export const PHOTO_DATA_URL_PREFIX = 'data:image/jpeg;base64,';
 export const ERROR_COLOR = '#ff2a85';
 export const LOGIN_FAILED_FALLBACK = 'Failed to authenticate. Check your credentials.';
 export const PHOTO_ERROR = 'Erro ao selecionar foto. Tente novamente.';
-
-// Converted in slices: spreading a whole photo into one call would overflow the stack.
-export function bytesToBase64(bytes: Uint8Array): string {
-  const SLICE = 0x8000;
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += SLICE) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + SLICE));
-  }
-  return btoa(binary);
-}
 
 function messageOf(error: unknown): string {
   const message = error && typeof error === 'object' ? (error as { message?: unknown }).message : undefined;

@@ -2,6 +2,8 @@
 // AES-GCM under one non-extractable page key kept in IndexedDB. Nothing here writes to the
 // console; callers report failures.
 
+import { bytesToBase64 } from './base64';
+
 export const SEALED_PREFIX = 'sealed1:';
 
 const DB_NAME = 'yarelotv_secrets';
@@ -102,15 +104,6 @@ export function getPageKey(): Promise<CryptoKey> {
   return pageKeyLookup;
 }
 
-function toBase64(bytes: Uint8Array): string {
-  let binary = '';
-  const CHUNK = 0x8000;
-  for (let i = 0; i < bytes.length; i += CHUNK) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + CHUNK));
-  }
-  return btoa(binary);
-}
-
 const BASE64_PATTERN = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
 
 function fromBase64(text: string): Uint8Array<ArrayBuffer> {
@@ -131,7 +124,7 @@ export async function sealSecret(text: string): Promise<string> {
   const sealed = new Uint8Array(IV_BYTES + cipher.byteLength);
   sealed.set(iv, 0);
   sealed.set(new Uint8Array(cipher), IV_BYTES);
-  return SEALED_PREFIX + toBase64(sealed);
+  return SEALED_PREFIX + bytesToBase64(sealed);
 }
 
 /** The clear text of a protected value; any other value comes back unchanged. */
