@@ -7,7 +7,8 @@ import { resolve } from 'node:path';
 import type { Browser } from 'playwright-core';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startApache, type Apache } from './support/apache';
-import { launchBrowser, openPage } from './support/browser';
+import { launchChromium } from '../tools/chromium.mjs';
+import { openPage } from './support/browser';
 import { fillLoginForm } from './support/login';
 
 type Panel = Awaited<ReturnType<typeof startFakePanel>>;
@@ -90,7 +91,7 @@ beforeAll(async () => {
       host: '127.0.0.3',
       without: ['rewrite', 'headers'],
     }),
-    launchBrowser(),
+    launchChromium(),
   ]);
 });
 

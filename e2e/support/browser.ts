@@ -1,9 +1,4 @@
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { launchChromium } from '../../tools/chromium.mjs';
-
-export function launchBrowser(extraArgs: string[] = []): Promise<Browser> {
-  return launchChromium(extraArgs);
-}
 
 export interface ConsoleLine {
   type: string;

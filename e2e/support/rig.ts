@@ -4,7 +4,7 @@ import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
 import { startStaticServer } from '../../tools/static-server.mjs';
-import { launchBrowser } from './browser';
+import { launchChromium } from '../../tools/chromium.mjs';
 
 export type Panel = ReturnType<typeof setupFakePanel>;
 export type Site = Awaited<ReturnType<typeof startStaticServer>>;
@@ -41,7 +41,7 @@ export function setupRig(options: RigOptions = {}): Rig {
       siteOptions()
         .then(startStaticServer)
         .then((value) => (site = value)),
-      launchBrowser(options.browserArgs).then((value) => (browser = value)),
+      launchChromium(options.browserArgs).then((value) => (browser = value)),
     ]);
   });
 

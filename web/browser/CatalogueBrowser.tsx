@@ -8,6 +8,7 @@ import { SettingsView } from './SettingsView';
 import type { Favorite, PlayRequest, ViewId, WatchHistory } from './types';
 import { useCatalogue } from './useCatalogue';
 import { useWatchHistory } from './useWatchHistory';
+import { errorMessage } from '../shell/errorMessage';
 
 export interface CatalogueBrowserProps {
   client: ProviderClient;
@@ -58,7 +59,7 @@ export function CatalogueBrowser({
       localStorage.setItem(THEME_STORAGE_KEY, id);
     } catch (error) {
       // A full storage must not keep the colours from changing.
-      console.warn('Theme not stored:', error instanceof Error ? error.message : String(error));
+      console.warn('Theme not stored:', errorMessage(error));
     }
     document.documentElement.setAttribute('data-theme', id);
   }, []);

@@ -16,6 +16,8 @@ import {
   selectVisibleItems,
 } from './listRules';
 import type { Favorite, SectionId, ViewId } from './types';
+import { errorMessage } from '../shell/errorMessage';
+import { useMountedRef } from './useMountedRef';
 
 export interface UseCatalogueOptions {
   client: ProviderClient;
@@ -48,10 +50,6 @@ export interface CatalogueState {
 const NO_CATEGORIES: Category[] = [];
 const NO_ENTRIES: CatalogueEntry[] = [];
 const NO_EPISODES: Episode[] = [];
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 function sectionRequests(
   client: ProviderClient,
@@ -113,13 +111,7 @@ export function useCatalogue({
   // by a section entry) writes the episodes and switches the view.
   const sectionLoadRef = useRef(0);
   const seriesLoadRef = useRef(0);
-  const mountedRef = useRef(false);
-  useEffect(() => {
-    mountedRef.current = true;
-    return () => {
-      mountedRef.current = false;
-    };
-  }, []);
+  const mountedRef = useMountedRef();
 
   useEffect(
     function debounceSearch() {
@@ -172,13 +164,13 @@ export function useCatalogue({
         }
       } catch (error) {
         if (!current()) return;
-        console.error('Failed to load library:', messageOf(error));
+        console.error('Failed to load library:', errorMessage(error));
         setListError(LOAD_ERROR_TEXT);
       } finally {
         if (current()) setSectionLoading(false);
       }
     },
-    [client, setCurrentView],
+    [client, setCurrentView, mountedRef],
   );
 
   const enterSection = useCallback(
@@ -227,13 +219,13 @@ export function useCatalogue({
           setCurrentView('series_episodes');
         }
       } catch (error) {
-        console.error('Failed to load episodes:', messageOf(error));
+        console.error('Failed to load episodes:', errorMessage(error));
         if (current()) window.alert('Failed to load episodes');
       } finally {
         if (current()) setSeriesLoading(false);
       }
     },
-    [client, currentView, setCurrentView],
+    [client, currentView, setCurrentView, mountedRef],
   );
 
   // The lower-case labels of a new section are built once the first cells are on screen,

@@ -28,6 +28,7 @@ import {
   type RecentListName,
 } from './historyRules';
 import type { Favorite, PlayRequest, PlayableItem, ViewId, WatchHistory } from './types';
+import { useMountedRef } from './useMountedRef';
 
 export interface UseWatchHistoryOptions {
   client: ProviderClient;
@@ -65,13 +66,7 @@ export function useWatchHistory({
     continueWatchingRef.current = history.continueWatching;
   }, [history.continueWatching]);
 
-  const mountedRef = useRef(false);
-  useEffect(() => {
-    mountedRef.current = true;
-    return () => {
-      mountedRef.current = false;
-    };
-  }, []);
+  const mountedRef = useMountedRef();
 
   // Requests reach the root in the order of the clicks, whatever their cipher work takes.
   const deliveryRef = useRef<Promise<void>>(Promise.resolve());
@@ -185,7 +180,7 @@ export function useWatchHistory({
       deliveryRef.current = delivered.catch(() => undefined);
       return delivered;
     },
-    [prepare, onSelectStream],
+    [prepare, onSelectStream, mountedRef],
   );
 
   // Clear addresses being sealed right now, so that a change of the history meanwhile does
@@ -211,7 +206,7 @@ export function useWatchHistory({
           for (const url of pending) sealingRef.current.delete(url);
         });
     },
-    [history, setHistory],
+    [history, setHistory, mountedRef],
   );
 
   return { toggleFavorite, playItem };

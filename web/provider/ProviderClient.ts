@@ -4,6 +4,7 @@
 import axios, { type AxiosResponse } from 'axios';
 import { isHost } from '../shell/hostBridge';
 import type { AuthResponse, CatalogueEntry, Category, ProviderId, SeriesInfo } from './types';
+import { errorMessage } from '../shell/errorMessage';
 
 export const DIRECT_MODE_HOSTNAMES: readonly string[] = ['localhost', '127.0.0.1'];
 export const API_PATH = 'player_api.php';
@@ -53,7 +54,7 @@ export class ProviderClient {
       throw new Error('Invalid credentials or server URL.');
     } catch (error) {
       // The message only: the library's error carries the request and its password.
-      console.error('Auth Error:', error instanceof Error ? error.message : String(error));
+      console.error('Auth Error:', errorMessage(error));
       throw error;
     }
   }

@@ -109,12 +109,3 @@ export async function sealAccountPasswords(list: Account[]): Promise<Account[]> 
     }),
   );
 }
-
-/** The text of a failure that is safe to log: the message alone, never the error object. */
-export function failureMessage(error: unknown): string {
-  if (error && typeof error === 'object' && 'message' in error) {
-    const message = (error as { message?: unknown }).message;
-    if (typeof message === 'string') return message;
-  }
-  return String(error);
-}

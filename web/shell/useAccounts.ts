@@ -9,7 +9,6 @@ import {
   accountDataKey,
   applyAccountChange,
   displayText,
-  failureMessage,
   isAccountRecord,
   parseStoredAccountData,
   parseStoredAccounts,
@@ -19,6 +18,7 @@ import {
 } from './accountStorage';
 import { openSecret, sealSecret } from './secrets';
 import type { Account, LoginResult } from './types';
+import { errorMessage } from './errorMessage';
 
 export const OPEN_PROFILE_FAILED = 'Falha na autenticação deste perfil.';
 export const REMOVE_ACCOUNT_QUESTION = 'Deseja realmente excluir este perfil e todos os seus dados?';
@@ -70,7 +70,7 @@ export function useAccounts() {
   const loadAccountData = useCallback(() => {
     if (!username) return;
     const { data, error } = parseStoredAccountData(readStorage(accountDataKey(username)));
-    if (error !== undefined) console.error('Failed to load user data', failureMessage(error));
+    if (error !== undefined) console.error('Failed to load user data', errorMessage(error));
     setFavorites(data.favorites);
     setHistory(data.history);
     setDataLoaded(true);
@@ -82,7 +82,7 @@ export function useAccounts() {
       localStorage.setItem(accountDataKey(username), serializeAccountData(favorites, history));
     } catch (error) {
       // Most likely the storage quota; the page keeps working with what it has in memory.
-      console.error('Failed to save user data:', failureMessage(error));
+      console.error('Failed to save user data:', errorMessage(error));
     }
   }, [favorites, history, username, dataLoaded]);
 
@@ -194,7 +194,7 @@ export function useAccounts() {
       try {
         stored = await saveAccounts({ removeId: target });
       } catch (error) {
-        console.error('Failed to remove account:', failureMessage(error));
+        console.error('Failed to remove account:', errorMessage(error));
         return;
       }
       if (removed && typeof removed.username === 'string') {
@@ -204,7 +204,7 @@ export function useAccounts() {
           try {
             localStorage.removeItem(accountDataKey(removed.username));
           } catch (error) {
-            console.error('Failed to remove account data:', failureMessage(error));
+            console.error('Failed to remove account data:', errorMessage(error));
           }
         }
       }
