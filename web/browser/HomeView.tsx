@@ -12,6 +12,7 @@ import type {
   ViewId,
   WatchHistory,
 } from './types';
+import { displayText } from '../shell/displayText';
 
 /** What the dashboard needs of the catalogue state. */
 export interface HomeCatalogue {
@@ -31,12 +32,6 @@ export interface HomeViewProps {
 type StoredRecord = PlayableItem & { [key: string]: unknown };
 
 // Stored history is read back unchecked: show text and numbers, nothing else.
-function asText(value: unknown): string {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return '';
-}
-
 function firstImage(...values: unknown[]): string | undefined {
   return values.find((value): value is string => typeof value === 'string' && value !== '');
 }
@@ -47,7 +42,7 @@ function records<T>(list: readonly T[]): T[] {
 }
 
 function recentKey(record: StoredRecord, fallback: 'stream_id' | 'series_id'): string {
-  return asText(firstSet(record.id, record[fallback]));
+  return displayText(firstSet(record.id, record[fallback]));
 }
 
 function progressWidth(record: ContinueWatchingRecord): string {
@@ -122,8 +117,8 @@ export function HomeView({ header, history, catalogue, setCurrentView, playItem 
             </div>
             <Carousel>
               {continueWatching.map((record) => {
-                const title = asText(record.title);
-                const seriesName = isSet(record.series_name) ? asText(record.series_name) : '';
+                const title = displayText(record.title);
+                const seriesName = isSet(record.series_name) ? displayText(record.series_name) : '';
                 return card(
                   itemId(record),
                   firstImage(record.cover, record.series_cover) ?? POSTER_PLACEHOLDER(title),
@@ -143,7 +138,7 @@ export function HomeView({ header, history, catalogue, setCurrentView, playItem 
               <Tv size={18} color="var(--accent-color)" />,
               'Canais',
               recentChannels.map((record: RecentRecord) => {
-                const title = asText(record.title);
+                const title = displayText(record.title);
                 return card(
                   recentKey(record, 'stream_id'),
                   firstImage(record.icon, record.cover) ?? POSTER_PLACEHOLDER(title),
@@ -158,7 +153,7 @@ export function HomeView({ header, history, catalogue, setCurrentView, playItem 
               <Film size={18} color="var(--accent-color)" />,
               'Filmes',
               recentMovies.map((record: RecentRecord) => {
-                const title = asText(record.title);
+                const title = displayText(record.title);
                 return card(
                   recentKey(record, 'stream_id'),
                   firstImage(record.cover) ?? POSTER_PLACEHOLDER(title),
@@ -173,7 +168,7 @@ export function HomeView({ header, history, catalogue, setCurrentView, playItem 
               <CirclePlay size={18} color="var(--accent-color)" />,
               'Séries',
               recentSeries.map((record: RecentRecord) => {
-                const title = asText(record.title);
+                const title = displayText(record.title);
                 return card(
                   recentKey(record, 'series_id'),
                   firstImage(record.cover) ?? POSTER_PLACEHOLDER(title),

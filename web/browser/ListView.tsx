@@ -5,16 +5,10 @@ import type { CatalogueEntry, Episode, ProviderId } from '../provider/types';
 import { EntryCell } from './EntryCell';
 import { EpisodeCell, episodeImageOf, episodeTitleOf } from './EpisodeCell';
 import { firstSet, isRecord, isSet, itemId } from './historyRules';
-import {
-  ERROR_COLOR,
-  SECTION_TITLES,
-  categoryIdOf,
-  categoryLabelOf,
-  emptyListText,
-  entryLabelOf,
-} from './listRules';
+import { SECTION_TITLES, categoryIdOf, categoryLabelOf, emptyListText, entryLabelOf } from './listRules';
 import type { CatalogueState } from './useCatalogue';
 import type { Favorite, PlayableItem, ViewId } from './types';
+import { ERROR_COLOR } from '../styles/themes';
 
 export interface ListViewProps {
   currentView: ViewId;

@@ -6,7 +6,6 @@ import type { ViewId } from './types';
 
 export const SEARCH_DEBOUNCE_MS = 400;
 export const VISIBLE_ITEMS_CAP = 300;
-export const ERROR_COLOR = '#ff2a85';
 export const LOAD_ERROR_TEXT = 'Erro ao carregar biblioteca. Verifique sua conexão ou servidor.';
 export const EMPTY_CATEGORY_TEXT = 'Nenhum item encontrado nesta categoria.';
 

@@ -4,13 +4,13 @@ import { ArrowLeft } from 'lucide-react';
 import type { ProgressCallback } from '../browser/types';
 import { maskStreamUrl } from './maskStreamUrl';
 import {
-  ERROR_COLOR,
   PROGRESS_INTERVAL_MS,
   isErrorPanelVisible,
   takesHlsPath,
   isMixedContentBlocked,
   isReportableDuration,
 } from './playbackRules';
+import { ERROR_COLOR } from '../styles/themes';
 
 export interface PlayerProps {
   streamUrl: string;

@@ -6,9 +6,6 @@ export const PROGRESS_INTERVAL_MS = 5000;
 /** In HLS playback the error panel shows once the fatal-error count exceeds this. */
 export const FATAL_ERROR_PANEL_LIMIT = 3;
 
-/** Error accents, the same in every theme. */
-export const ERROR_COLOR = '#ff2a85';
-
 /** Whether a stream goes to the HLS library (when the engine supports it) rather than to the video element. */
 export function isHlsStream(type: string | undefined, streamUrl: string): boolean {
   return type === 'hls' || type === 'live' || String(streamUrl).toLowerCase().includes('.m3u8');

@@ -1,7 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
-  ERROR_COLOR,
   LOGIN_FAILED_FALLBACK,
   LoginForm,
   PHOTO_DATA_URL_PREFIX,
@@ -10,6 +9,7 @@ import {
 } from './LoginForm';
 import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
 import type { LoginResult } from './types';
+import { ERROR_COLOR } from '../styles/themes';
 
 const panel = setupFakePanel();
 

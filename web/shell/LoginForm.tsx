@@ -5,13 +5,13 @@ import { isHost, openFileDialog, readHostFile } from './hostBridge';
 import type { LoginResult } from './types';
 import { InputGroup } from './InputGroup';
 import { bytesToBase64 } from './base64';
+import { ERROR_COLOR } from '../styles/themes';
 
 export const PHOTO_FILE_FILTER = {
   multiple: false,
   filters: [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'webp'] }],
 };
 export const PHOTO_DATA_URL_PREFIX = 'data:image/jpeg;base64,';
-export const ERROR_COLOR = '#ff2a85';
 export const LOGIN_FAILED_FALLBACK = 'Failed to authenticate. Check your credentials.';
 export const PHOTO_ERROR = 'Erro ao selecionar foto. Tente novamente.';
 

@@ -1,7 +1,8 @@
 import type { MouseEvent, SyntheticEvent } from 'react';
 import { Plus, Trash2, User } from 'lucide-react';
-import { displayText, isAccountRecord } from './accountStorage';
+import { isAccountRecord } from './accountStorage';
 import type { Account } from './types';
+import { displayText } from './displayText';
 
 interface ProfilePickerProps {
   accounts: Account[];

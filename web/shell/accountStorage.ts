@@ -36,11 +36,6 @@ export function parseStoredAccounts(text: string | null): Account[] {
 }
 
 /** True for an element of the stored list that can be shown and changed as an account. */
-/** A stored field as text to show: a damaged record may hold anything there. */
-export function displayText(value: unknown): string {
-  return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
-}
-
 export function isAccountRecord(value: unknown): value is Account {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }

@@ -8,7 +8,6 @@ import {
   ACCOUNTS_STORAGE_KEY,
   accountDataKey,
   applyAccountChange,
-  displayText,
   isAccountRecord,
   parseStoredAccountData,
   parseStoredAccounts,
@@ -19,6 +18,7 @@ import {
 import { openSecret, sealSecret } from './secrets';
 import type { Account, LoginResult } from './types';
 import { errorMessage } from './errorMessage';
+import { displayText } from './displayText';
 
 export const OPEN_PROFILE_FAILED = 'Falha na autenticação deste perfil.';
 export const REMOVE_ACCOUNT_QUESTION = 'Deseja realmente excluir este perfil e todos os seus dados?';

@@ -16,3 +16,6 @@ export const DEFAULT_THEME: ThemeId = 'dark-pink';
 
 /** Holds the bare identifier, not JSON; one value for the whole page. */
 export const THEME_STORAGE_KEY = 'yarelotv_theme';
+
+/** Failures are shown in this colour whatever the theme. */
+export const ERROR_COLOR = '#ff2a85';
