@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "scoped_env.h"
 #include "test_support.h"
 
 namespace yarelo::services {
@@ -99,6 +100,15 @@ TEST(LogSettingsTest, LogsLiveInTheUserFolderWithTheDefaultLimit) {
   EXPECT_EQ(LOG_MAX_FILE_SIZE, 40'000u);
 }
 
+TEST(LogSettingsTest, TheProgramLogsIntoTheLogsFolderOfItsUserFolder) {
+  yarelo::testing::ScopedEnv data("XDG_DATA_HOME", "/data/home");
+  auto s = default_log_settings();
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  EXPECT_EQ(s.value().directory, fs::path("/data/home/com.quorvane.yarelotv/logs"));
+  EXPECT_EQ(s.value().file_name, "Yarelo TV Player.log");
+  EXPECT_EQ(s.value().max_file_size, LOG_MAX_FILE_SIZE);
+}
+
 TEST_F(HostLogTest, TheSameLineGoesToStandardOutputAndTheFile) {
   auto log = start();
   log->log(LogLevel::Warn, "yarelo::shell::window", "window created");
@@ -123,6 +133,7 @@ TEST_F(HostLogTest, StartMakesTheFolderWithItsParents) {
 struct StartCase {
   std::size_t existing;
   bool begun_again;
+  friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.existing << " bytes"; }
 };
 
 class HostLogStartTest : public HostLogTest, public ::testing::WithParamInterface<StartCase> {};
@@ -150,6 +161,9 @@ struct LimitCase {
   std::size_t existing;
   std::size_t line_size;
   bool begun_again;
+  friend void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.existing << " bytes + a line of " << c.line_size;
+  }
 };
 
 class HostLogLimitTest : public HostLogTest, public ::testing::WithParamInterface<LimitCase> {};
