@@ -13,7 +13,7 @@ build-host:
 build: setup build-web build-host
 
 run: build
-	@node tools/serve-page.mjs
+	@node tools/run-program.mjs
 
 typecheck:
 	@npx tsc --noEmit -p tsconfig.json
