@@ -262,6 +262,7 @@ describe('relay script', () => {
     ['a script before the API name', () => `${panel.url}/index.php/player_api.php`],
     ['a script in another letter case', () => `${panel.url}/a/Index.PHP/b/player_api.php`],
     ['a script name spelt with escapes', () => `${panel.url}/index.ph%70/player_api.php`],
+    ['a script name as Windows reads it', () => `${panel.url}/index.php.%20/player_api.php`],
     ['the API name twice', () => `${panel.url}/player_api.php/player_api.php`],
     [
       'the relay itself',

@@ -59,14 +59,15 @@ function relay_checked_address(string $url): array
         return [null, 'Addresses with user information are not relayed'];
     }
     // A server runs "/x.php/player_api.php" as the script x.php (the rest is path info), so no
-    // earlier segment may name a script; decoded, as the server decodes it.
+    // earlier segment may name a script: decoded, as the server decodes it, and without the
+    // trailing dots and spaces that Windows drops from file names.
     $path = $parts['path'] ?? '';
     $segments = explode('/', rawurldecode($path));
     if (array_pop($segments) !== RELAY_API_SEGMENT) {
         return [null, 'Only provider API addresses are relayed'];
     }
     foreach ($segments as $segment) {
-        if (str_ends_with(strtolower($segment), '.php')) {
+        if (str_ends_with(strtolower(rtrim($segment, '. ')), '.php')) {
             return [null, 'Only provider API addresses are relayed'];
         }
     }
