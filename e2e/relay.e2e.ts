@@ -31,6 +31,9 @@ let browser: Browser;
 const b64 = (text: string) => Buffer.from(text, 'latin1').toString('base64');
 const redirectTo = (address: string) =>
   `${redirectorUrl}/to/${Buffer.from(address, 'latin1').toString('base64url')}/player_api.php`;
+// The relay's own address dressed as a provider API, relaying on to the panel.
+const relayAsApi = () =>
+  `${apache.url}proxy.php/player_api.php?target=${encodeURIComponent(b64(`${panel.url}/player_api.php`))}`;
 let markers = 0;
 const relayUrl = (query: string, base = apache.url) => `${base}proxy.php${query ? `?${query}` : ''}`;
 
@@ -264,18 +267,14 @@ describe('relay script', () => {
     ['a script name spelt with escapes', () => `${panel.url}/index.ph%70/player_api.php`],
     ['a script name as Windows reads it', () => `${panel.url}/index.php.%20/player_api.php`],
     ['the API name twice', () => `${panel.url}/player_api.php/player_api.php`],
-    [
-      'the relay itself',
-      () =>
-        `${apache.url}proxy.php/player_api.php?target=${encodeURIComponent(b64(`${panel.url}/player_api.php`))}`,
-    ],
+    ['the relay itself', () => relayAsApi()],
     ['a user name and password', () => panel.url.replace('://', '://demo:secret@') + '/player_api.php'],
     ['an empty user name', () => panel.url.replace('://', '://@') + '/player_api.php'],
     ['a NUL byte', () => `${panel.url}/a\0b/player_api.php`],
     ['a line feed', () => `${panel.url}/player_api.php?username=a\nb`],
     ['a DEL character', () => `${panel.url}/a\x7f/player_api.php`],
     ['a redirect to a script', () => redirectTo(`${panel.url}/index.php/player_api.php`)],
-    ['a redirect to the relay itself', () => redirectTo(`${apache.url}proxy.php/player_api.php`)],
+    ['a redirect to the relay itself', () => redirectTo(relayAsApi())],
     [
       'a redirect with a user name and password',
       () => redirectTo(panel.url.replace('://', '://u:p@') + '/player_api.php'),
