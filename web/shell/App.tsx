@@ -8,6 +8,7 @@ export function App() {
   const {
     accounts,
     client,
+    accountSession,
     currentStream,
     setCurrentStream,
     addingProfile,
@@ -46,7 +47,9 @@ export function App() {
         {client ? (
           <>
             <div style={{ display: currentStream ? 'none' : 'block', height: '100%', overflow: 'hidden' }}>
+              {/* Keyed by the opening: another account never inherits a browser's view, lists or loads. */}
               <CatalogueBrowser
+                key={accountSession}
                 client={client}
                 onLogout={logout}
                 onSelectStream={selectStream}
