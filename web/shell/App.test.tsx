@@ -204,3 +204,25 @@ describe('switching accounts', () => {
     }
   });
 });
+
+describe('what the root hands to the player', () => {
+  it.each([
+    ['continue-watching', 'continueWatching', { stream_id: 7, type: 'vod', position: 10, duration: 100 }],
+    ['recent-channel', 'recentChannels', { stream_id: 8, type: 'hls' }],
+  ])('shows a %s record whose title is no text as an empty title', async (_label, list, fields) => {
+    localStorage.setItem(ACCOUNTS_STORAGE_KEY, JSON.stringify([await demoAccount('1', { name: 'Sala' })]));
+    const record = { ...fields, title: { damaged: true }, name: ['x'] };
+    localStorage.setItem(
+      accountDataKey('demo'),
+      JSON.stringify({ favorites: [], history: { [list]: [record] } }),
+    );
+    renderApp();
+    fireEvent.click(await screen.findByText('Sala'));
+    await waitFor(() => expect(document.querySelector('.mini-card')).not.toBeNull());
+    fireEvent.click(document.querySelector('.mini-card')!);
+    await waitFor(() => expect(document.querySelector('.player-fullscreen-container')).not.toBeNull());
+    expect(document.querySelector('.player-fullscreen-container span')?.textContent).toBe('');
+    fireEvent.click(document.querySelector('.player-fullscreen-container svg')!);
+    await waitFor(() => expect(document.querySelector('.mini-card')).not.toBeNull());
+  });
+});

@@ -3,6 +3,7 @@ import { Player } from '../player/Player';
 import { LoginPage } from './LoginPage';
 import { ProfilePicker } from './ProfilePicker';
 import { useAccounts } from './useAccounts';
+import { displayText } from './displayText';
 
 export function App() {
   const {
@@ -62,7 +63,7 @@ export function App() {
             {currentStream && (
               <Player
                 streamUrl={currentStream.url}
-                title={currentStream.title}
+                title={displayText(currentStream.title)}
                 type={currentStream.type}
                 initialPosition={currentStream.position || 0}
                 onProgress={forwardProgress}
