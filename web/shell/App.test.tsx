@@ -1,5 +1,5 @@
 import { renderToString } from 'react-dom/server';
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACCOUNTS_STORAGE_KEY, accountDataKey } from './accountStorage';
 import { App } from './App';
@@ -41,6 +41,10 @@ async function filmInProgress() {
     duration: 100,
     last_updated: 1,
   };
+}
+
+function storedData(username: string) {
+  return JSON.parse(localStorage.getItem(accountDataKey(username)) ?? 'null');
 }
 
 function fillLoginForm(url: string, username: string, password: string) {
@@ -206,6 +210,39 @@ describe('switching accounts', () => {
 });
 
 describe('what the root hands to the player', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('resumes at the request position and forwards every progress report to the request', async () => {
+    vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
+    localStorage.setItem(ACCOUNTS_STORAGE_KEY, JSON.stringify([await demoAccount('1', { name: 'Sala' })]));
+    const record = await filmInProgress();
+    localStorage.setItem(
+      accountDataKey('demo'),
+      JSON.stringify({ favorites: [], history: { continueWatching: [record] } }),
+    );
+    renderApp();
+    fireEvent.click(await screen.findByText('Sala'));
+    fireEvent.click(await screen.findByText('Filme Teste'));
+    await waitFor(() => expect(document.querySelector('video')).not.toBeNull());
+    const video = document.querySelector('video')!;
+    Object.defineProperty(video, 'duration', { configurable: true, get: () => 100 });
+
+    // Only the player's report timer is driven by the test; requests and waits run as usual.
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    act(() => {
+      video.dispatchEvent(new Event('loadedmetadata'));
+    });
+    expect(video.currentTime).toBe(42);
+
+    for (const position of [60, 70]) {
+      video.currentTime = position;
+      act(() => vi.advanceTimersByTime(5000));
+      await waitFor(() => expect(storedData('demo').history.continueWatching[0].position).toBe(position));
+    }
+  });
+
   it.each([
     ['continue-watching', 'continueWatching', { stream_id: 7, type: 'vod', position: 10, duration: 100 }],
     ['recent-channel', 'recentChannels', { stream_id: 8, type: 'hls' }],
