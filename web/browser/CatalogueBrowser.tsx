@@ -96,7 +96,8 @@ export function CatalogueBrowser({
         </div>
         <div style={{ display: 'flex', gap: '16px', alignItems: 'center' }}>
           <div className="theme-selector" style={{ display: 'flex', gap: '8px', alignItems: 'center' }}>
-            <Palette size={16} color="var(--text-secondary)" />
+            {/* Its dots are filled with the current colour, which a stroke colour would not set. */}
+            <Palette size={16} style={{ color: 'var(--text-secondary)' }} />
             <select
               value={currentTheme}
               onChange={(event) => setTheme(event.target.value)}
