@@ -1,9 +1,10 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { openPage } from './support/browser';
+import { measureContrast, screenshot, settle, type LowContrast } from './support/legibility';
 import { loginThroughForm } from './support/login';
 import { setupRig } from './support/rig';
-import { tourScreens, type Screen } from './support/tour';
+import { SCREENS, tourScreens, type Screen } from './support/tour';
 
 const rig = setupRig();
 
@@ -206,4 +207,26 @@ describe('colours shown', () => {
       await context.close();
     }
   });
+
+  it.each(['dark-pink', 'dark-blue', 'light'])(
+    'in %s every text and icon stands out at least 3:1 from what lies behind it',
+    async (theme) => {
+      const { context, page } = await openPage(rig.browser);
+      try {
+        const failures: Record<string, LowContrast[]> = {};
+        const measured: Record<string, number> = {};
+        await tourScreens(page, rig, theme, async (screen) => {
+          await settle(page);
+          const report = await measureContrast(page, 3);
+          failures[screen] = report.failures;
+          measured[screen] = report.measured;
+          await screenshot(page, `${theme}-${screen.replace(' ', '-')}`);
+        });
+        expect(failures).toEqual(Object.fromEntries(SCREENS.map((screen) => [screen, []])));
+        for (const screen of SCREENS) expect(measured[screen], screen).toBeGreaterThan(3);
+      } finally {
+        await context.close();
+      }
+    },
+  );
 });
