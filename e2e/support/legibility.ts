@@ -1,5 +1,5 @@
-// What a user can read on the screen shown, measured in the page from computed styles and
-// layout boxes.
+// What a user can read and reach on the screen shown, measured in the page from computed
+// styles and layout boxes.
 import { mkdir } from 'node:fs/promises';
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -237,4 +237,96 @@ export function measureContrast(page: Page, minimum: number): Promise<ContrastRe
     }
     return { measured, failures };
   }, minimum);
+}
+
+export interface Unreachable {
+  control: string;
+  box: { left: number; top: number; right: number; bottom: number };
+}
+
+/**
+ * Every control of the screen (fields, buttons, and whatever shows the pointer cursor) is
+ * brought into view the way a user can, by scrolling the boxes that scroll (overflow auto or
+ * scroll, and the window when the page scrolls), and must then show some part of itself within
+ * the window, on top, where a click would reach it. Boxes whose overflow is hidden are put back
+ * at their start first, as a user cannot scroll them (the test's own clicks may have).
+ */
+export function findUnreachable(page: Page): Promise<Unreachable[]> {
+  return page.evaluate(() => {
+    const userScrolls = (element: Element, axis: 'x' | 'y') => {
+      const style = getComputedStyle(element);
+      return /auto|scroll/.test(axis === 'x' ? style.overflowX : style.overflowY);
+    };
+    const html = getComputedStyle(document.documentElement);
+    const body = getComputedStyle(document.body);
+    const pageOverflow = html.overflowY !== 'visible' ? html.overflowY : body.overflowY;
+    const pageScrolls = pageOverflow !== 'hidden' && pageOverflow !== 'clip';
+    const describe = (element: Element) => {
+      const text = (element.textContent ?? '').trim().slice(0, 40);
+      return `<${element.tagName.toLowerCase()} class="${element.getAttribute('class') ?? ''}">${text}`;
+    };
+
+    const all = Array.from(document.body.querySelectorAll('*'));
+    for (const element of all) {
+      if (!userScrolls(element, 'y')) element.scrollTop = 0;
+      if (!userScrolls(element, 'x')) element.scrollLeft = 0;
+    }
+    if (!pageScrolls) window.scrollTo({ left: 0, top: 0, behavior: 'instant' });
+
+    const pointer = (element: Element | null) => !!element && getComputedStyle(element).cursor === 'pointer';
+    const controls = all.filter((element) => {
+      if (element.getClientRects().length === 0 || getComputedStyle(element).visibility === 'hidden')
+        return false;
+      if (element.matches('input, select, button, textarea, a[href]')) return true;
+      if (!pointer(element)) return false;
+      // One control per clickable area (the pointer cursor is inherited), and those placed on their own.
+      return !pointer(element.parentElement) || /absolute|fixed/.test(getComputedStyle(element).position);
+    });
+
+    const unreachable: Unreachable[] = [];
+    for (const control of controls) {
+      for (let box = control.parentElement; box; box = box.parentElement) {
+        const r = control.getBoundingClientRect();
+        const b = box.getBoundingClientRect();
+        if (userScrolls(box, 'y') && box.scrollHeight > box.clientHeight) {
+          box.scrollTop += r.top + r.height / 2 - (b.top + box.clientTop + box.clientHeight / 2);
+        }
+        if (userScrolls(box, 'x') && box.scrollWidth > box.clientWidth) {
+          box.scrollLeft += r.left + r.width / 2 - (b.left + box.clientLeft + box.clientWidth / 2);
+        }
+      }
+      if (pageScrolls) {
+        const r = control.getBoundingClientRect();
+        window.scrollBy({
+          left: r.left + r.width / 2 - innerWidth / 2,
+          top: r.top + r.height / 2 - innerHeight / 2,
+          behavior: 'instant',
+        });
+      }
+      // A grid of points over the control: one of them inside the window must hit it.
+      const r = control.getBoundingClientRect();
+      let reached = false;
+      for (let i = 0; i < 5 && !reached; i++) {
+        for (let j = 0; j < 5 && !reached; j++) {
+          const x = r.left + (r.width * (2 * i + 1)) / 10;
+          const y = r.top + (r.height * (2 * j + 1)) / 10;
+          if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) continue;
+          const hit = document.elementFromPoint(x, y);
+          reached = !!hit && (hit === control || control.contains(hit));
+        }
+      }
+      if (!reached) {
+        unreachable.push({
+          control: describe(control),
+          box: {
+            left: Math.round(r.left),
+            top: Math.round(r.top),
+            right: Math.round(r.right),
+            bottom: Math.round(r.bottom),
+          },
+        });
+      }
+    }
+    return unreachable;
+  });
 }
