@@ -89,8 +89,18 @@ export function CatalogueBrowser({
               letter
             )}
           </div>
-          <div>
-            <div style={{ fontWeight: 600, fontSize: '18px' }}>{displayName}</div>
+          <div style={{ minWidth: 0 }}>
+            <div
+              style={{
+                fontWeight: 600,
+                fontSize: '18px',
+                whiteSpace: 'nowrap',
+                textOverflow: 'ellipsis',
+                overflow: 'hidden',
+              }}
+            >
+              {displayName}
+            </div>
             <div style={{ fontSize: '12px', color: 'var(--text-secondary)' }}>Ativo</div>
           </div>
         </div>
