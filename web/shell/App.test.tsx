@@ -99,7 +99,8 @@ describe('the screen at start', () => {
       zIndex: '10',
       background: 'none',
       borderStyle: 'none',
-      color: 'rgb(255, 255, 255)',
+      // The theme's text colour: white in the dark themes, readable on the light one too.
+      color: 'var(--text-primary)',
       cursor: 'pointer',
       display: 'flex',
       alignItems: 'center',
