@@ -2,8 +2,12 @@
 // first try can log in; the panel stops when the program ends, with the program's exit code.
 import { spawn } from 'node:child_process';
 import { startFakePanel } from './fake-panel/server.mjs';
+import { startOnPort } from './port-in-use.mjs';
 
-const panel = await startFakePanel({ port: Number(process.env.PANEL_PORT ?? 8080) });
+const panel = await startOnPort(
+  { variable: 'PANEL_PORT', fallbackPort: 8080, what: 'the fake panel', command: 'make run' },
+  (port) => startFakePanel({ port }),
+);
 console.log(`Fake panel: ${panel.url} (log in with user "demo", password "secret")`);
 const program = spawn('build/yarelo-tv-player', { stdio: 'inherit' });
 program.on('exit', async (code, signal) => {
