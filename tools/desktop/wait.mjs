@@ -7,7 +7,7 @@ import { setTimeout as delay } from 'node:timers/promises';
  * @template T
  * @param {() => T | Promise<T>} probe
  * @param {{ what: string, timeout?: number, interval?: number }} options
- * @returns {Promise<NonNullable<T>>}
+ * @returns {Promise<Exclude<T, false | null | undefined | 0 | ''>>}
  */
 export async function waitFor(probe, { what, timeout = 30_000, interval = 100 }) {
   const deadline = performance.now() + timeout;
@@ -15,7 +15,7 @@ export async function waitFor(probe, { what, timeout = 30_000, interval = 100 })
   for (;;) {
     try {
       const value = await probe();
-      if (value) return /** @type {NonNullable<T>} */ (value);
+      if (value) return /** @type {Exclude<T, false | null | undefined | 0 | ''>} */ (value);
     } catch (error) {
       lastError = error;
     }

@@ -30,7 +30,7 @@ export interface Rig {
   /** Starts `file` in `home`; the program is ended, if it still runs, after the test. */
   start(file: string, home: Home, options?: { args?: string[]; env?: Record<string, string> }): Program;
   /** Starts the program in `home` and waits for its main window; resolves with both. */
-  open(home: Home): Promise<{ program: Program; window: string }>;
+  open(home: Home, env?: Record<string, string>): Promise<{ program: Program; window: string }>;
 }
 
 export function setupRig(): Rig {
@@ -68,8 +68,8 @@ export function setupRig(): Rig {
       programs.push(program);
       return program;
     },
-    async open(home) {
-      const program = rig.start(PROGRAM, home);
+    async open(home, env) {
+      const program = rig.start(PROGRAM, home, { env });
       const window = await waitForWindow(started().env, { pid: program.pid, name: exactTitle(WINDOW_TITLE) });
       return { program, window };
     },

@@ -7,13 +7,15 @@ import { waitFor } from '../../../tools/desktop/wait.mjs';
 import { SCREENSHOTS } from './rig';
 
 export type Rgb = readonly [number, number, number];
+/** A rectangle of the picture: left, top, right, bottom (exclusive). */
+export type Area = readonly [number, number, number, number];
 
 export interface Shot {
   file: string;
   width: number;
   height: number;
-  /** How many pixels lie within `tolerance` of `colour` in each channel. */
-  count(colour: Rgb, tolerance?: number): number;
+  /** How many pixels (of `area`, else of the whole picture) lie within `tolerance` of `colour` in each channel. */
+  count(colour: Rgb, tolerance?: number, area?: Area): number;
   /** How many different colours the picture has. */
   colours(): number;
 }
@@ -27,15 +29,18 @@ export async function shoot(env: DesktopEnv, window: string, name: string): Prom
     file,
     width,
     height,
-    count(colour, tolerance = 12) {
+    count(colour, tolerance = 12, [left, top, right, bottom] = [0, 0, width, height]) {
       let n = 0;
-      for (let i = 0; i + 2 < rgb.length; i += 3) {
-        if (
-          Math.abs(rgb[i] - colour[0]) <= tolerance &&
-          Math.abs(rgb[i + 1] - colour[1]) <= tolerance &&
-          Math.abs(rgb[i + 2] - colour[2]) <= tolerance
-        )
-          n += 1;
+      for (let y = top; y < Math.min(bottom, height); y++) {
+        for (let x = left; x < Math.min(right, width); x++) {
+          const i = (y * width + x) * 3;
+          if (
+            Math.abs(rgb[i] - colour[0]) <= tolerance &&
+            Math.abs(rgb[i + 1] - colour[1]) <= tolerance &&
+            Math.abs(rgb[i + 2] - colour[2]) <= tolerance
+          )
+            n += 1;
+        }
       }
       return n;
     },
