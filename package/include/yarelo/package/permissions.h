@@ -18,10 +18,6 @@ namespace commands {
 inline constexpr std::string_view kAppName = "core:app|name";
 inline constexpr std::string_view kAppVersion = "core:app|version";
 inline constexpr std::string_view kAppIdentifier = "core:app|identifier";
-inline constexpr std::string_view kAppShellVersion = "core:app|shell_version";
-inline constexpr std::string_view kEventEmit = "core:event|emit";
-inline constexpr std::string_view kEventListen = "core:event|listen";
-inline constexpr std::string_view kEventUnlisten = "core:event|unlisten";
 inline constexpr std::string_view kWindowTitle = "core:window|title";
 inline constexpr std::string_view kWindowInnerSize = "core:window|inner_size";
 inline constexpr std::string_view kWindowIsMaximized = "core:window|is_maximized";

@@ -1,0 +1,168 @@
+#include "services/file/file_commands.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "services/file/file_service.h"
+#include "yarelo/package/permissions.h"
+
+namespace yarelo::services {
+namespace {
+
+using package::Error;
+using package::Result;
+using shell::Answer;
+using shell::CommandCall;
+using shell::Json;
+using shell::Respond;
+
+constexpr std::string_view kApiScript = R"js((() => {
+  const invoke = window.__YARELO_INTERNALS__.invoke;
+  const lines = async (path) => {
+    const rid = await invoke('fs|read_text_file_lines', { path });
+    return {
+      [Symbol.asyncIterator]() {
+        return this;
+      },
+      async next() {
+        const line = await invoke('fs|read_text_file_lines_next', { rid });
+        return line === null ? { done: true, value: undefined } : { done: false, value: line };
+      },
+    };
+  };
+  Object.defineProperty(window.__YARELO__, 'fs', {
+    enumerable: true,
+    value: Object.freeze({
+      exists: (path) => invoke('fs|exists', { path }),
+      readDir: (path) => invoke('fs|read_dir', { path }),
+      readFile: (path) => invoke('fs|read_file', { path }),
+      readTextFile: (path) => invoke('fs|read_text_file', { path }),
+      readTextFileLines: lines,
+    }),
+  });
+})();
+)js";
+
+// The files that the page reads line by line, by the number it was given; one is dropped after
+// its last line. Two reads of the same file may come from two pool threads: each holds its lock.
+class OpenLines {
+ public:
+  std::uint64_t add(std::unique_ptr<file::TextFileLines> lines) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t id = ++last_id_;
+    open_.emplace(id, std::make_shared<Reader>(std::move(lines)));
+    return id;
+  }
+  Result<std::optional<std::string>> next_line(std::uint64_t id) {
+    std::shared_ptr<Reader> reader;
+    {
+      std::lock_guard lock(mutex_);
+      const auto found = open_.find(id);
+      if (found == open_.end()) return Error{"no file is open under the number " + std::to_string(id)};
+      reader = found->second;
+    }
+    std::lock_guard lock(reader->mutex);
+    Result<std::optional<std::string>> line = reader->lines->next_line();
+    if (!line || !line.value()) {
+      std::lock_guard open_lock(mutex_);
+      open_.erase(id);
+    }
+    return line;
+  }
+
+ private:
+  struct Reader {
+    explicit Reader(std::unique_ptr<file::TextFileLines> l) : lines(std::move(l)) {}
+    std::mutex mutex;
+    std::unique_ptr<file::TextFileLines> lines;
+  };
+  std::mutex mutex_;
+  std::uint64_t last_id_ = 0;
+  std::map<std::uint64_t, std::shared_ptr<Reader>> open_;
+};
+
+Result<std::filesystem::path> path_arg(const Json& args) {
+  const auto path = args.find("path");
+  if (path == args.end() || !path->is_string() || path->get<std::string>().empty())
+    return Error{"the path must be a text"};
+  return std::filesystem::path(path->get<std::string>());
+}
+
+const char* kind_name(file::EntryKind kind) {
+  switch (kind) {
+    case file::EntryKind::File:
+      return "file";
+    case file::EntryKind::Directory:
+      return "directory";
+    case file::EntryKind::Symlink:
+      return "symlink";
+    case file::EntryKind::Other:
+      return "other";
+  }
+  return "other";
+}
+
+// A command over one path: `answer` turns the path into the answer or the reason there is none.
+shell::Command path_command(
+    std::string_view name,
+    std::function<Result<Answer>(const package::PermissionSet&, const std::filesystem::path&)> answer) {
+  return {std::string(name), shell::RunsOn::TaskPool, [answer](CommandCall call, Respond respond) {
+            Result<std::filesystem::path> path = path_arg(call.args);
+            if (!path) return respond(path.error());
+            respond(answer(call.app.package.permissions, path.value()));
+          }};
+}
+
+template <typename T>
+Result<Answer> as_json(Result<T> result) {
+  if (!result) return result.error();
+  return Answer::of(Json(std::move(result.value())));
+}
+
+}  // namespace
+
+shell::Service file_service() {
+  using namespace package::commands;
+  auto open_lines = std::make_shared<OpenLines>();
+  std::vector<shell::Command> commands{
+      path_command(kFsExists,
+                   [](const auto& set, const auto& path) { return as_json(file::exists(set, path)); }),
+      path_command(kFsReadDir,
+                   [](const auto& set, const auto& path) -> Result<Answer> {
+                     Result<std::vector<file::DirEntry>> entries = file::read_dir(set, path);
+                     if (!entries) return entries.error();
+                     Json list = Json::array();
+                     for (const file::DirEntry& entry : entries.value())
+                       list.push_back({{"name", entry.name}, {"kind", kind_name(entry.kind)}});
+                     return Answer::of(std::move(list));
+                   }),
+      path_command(kFsReadFile,
+                   [](const auto& set, const auto& path) -> Result<Answer> {
+                     Result<std::vector<std::uint8_t>> bytes = file::read_file(set, path);
+                     if (!bytes) return bytes.error();
+                     return Answer::of_bytes(std::move(bytes.value()));
+                   }),
+      path_command(
+          kFsReadTextFile,
+          [](const auto& set, const auto& path) { return as_json(file::read_text_file(set, path)); }),
+      path_command(kFsReadTextFileLines,
+                   [open_lines](const auto& set, const auto& path) -> Result<Answer> {
+                     auto lines = file::TextFileLines::open(set, path);
+                     if (!lines) return lines.error();
+                     return Answer::of(open_lines->add(std::move(lines.value())));
+                   }),
+      {std::string(kFsReadTextFileLinesNext), shell::RunsOn::TaskPool,
+       [open_lines](CommandCall call, Respond respond) {
+         const auto rid = call.args.find("rid");
+         if (rid == call.args.end() || !rid->is_number_unsigned())
+           return respond(Error{"the file's number must be a whole number"});
+         Result<std::optional<std::string>> line = open_lines->next_line(rid->get<std::uint64_t>());
+         if (!line) return respond(line.error());
+         respond(Answer::of(line.value() ? Json(*line.value()) : Json(nullptr)));
+       }},
+  };
+  return shell::Service{"fs", {}, std::move(commands), std::string(kApiScript), {}};
+}
+
+}  // namespace yarelo::services

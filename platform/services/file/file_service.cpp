@@ -1,0 +1,142 @@
+#include "services/file/file_service.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+namespace yarelo::services::file {
+
+namespace fs = std::filesystem;
+using package::Error;
+using package::PermissionSet;
+using package::Result;
+
+namespace {
+
+Error refused(const fs::path& path) {
+  return Error{"not allowed by the file scope: " + path.string()};
+}
+
+Error failure(std::string_view what, const fs::path& path, std::string_view reason) {
+  return Error{std::string(what) + " " + path.string() + ": " + std::string(reason)};
+}
+
+// Whole code points only, no overlong forms, no surrogates, nothing past U+10FFFF.
+bool is_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t extra;
+    char32_t point;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      extra = 1, point = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      extra = 2, point = byte & 0x0F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      extra = 3, point = byte & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= text.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = (point << 6) | (next & 0x3F);
+    }
+    if ((extra == 2 && point < 0x800) || (extra == 3 && point < 0x10000)) return false;
+    if ((point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+Result<std::string> read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return failure("cannot open", path, std::strerror(errno));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return failure("cannot read", path, std::strerror(errno));
+  return bytes;
+}
+
+EntryKind kind_of(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::regular:
+      return EntryKind::File;
+    case fs::file_type::directory:
+      return EntryKind::Directory;
+    case fs::file_type::symlink:
+      return EntryKind::Symlink;
+    default:
+      return EntryKind::Other;
+  }
+}
+
+}  // namespace
+
+Result<bool> exists(const PermissionSet& set, const fs::path& path) {
+  if (!package::file_scope_allows(set, path)) return refused(path);
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return failure("cannot look up", path, ec.message());
+  return fs::exists(status);
+}
+
+Result<std::vector<DirEntry>> read_dir(const PermissionSet& set, const fs::path& path) {
+  if (!package::file_scope_allows(set, path)) return refused(path);
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  if (ec) return failure("cannot read the folder", path, ec.message());
+  std::vector<DirEntry> entries;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::file_status status = it->symlink_status(ec);
+    if (ec) return failure("cannot read the folder", path, ec.message());
+    entries.push_back({it->path().filename().string(), kind_of(status.type())});
+  }
+  if (ec) return failure("cannot read the folder", path, ec.message());
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+Result<std::vector<std::uint8_t>> read_file(const PermissionSet& set, const fs::path& path) {
+  if (!package::file_scope_allows(set, path)) return refused(path);
+  Result<std::string> bytes = read_all(path);
+  if (!bytes) return bytes.error();
+  return std::vector<std::uint8_t>(bytes.value().begin(), bytes.value().end());
+}
+
+Result<std::string> read_text_file(const PermissionSet& set, const fs::path& path) {
+  if (!package::file_scope_allows(set, path)) return refused(path);
+  Result<std::string> text = read_all(path);
+  if (!text) return text.error();
+  if (!is_utf8(text.value())) return failure("cannot read", path, "not UTF-8 text");
+  return text;
+}
+
+TextFileLines::TextFileLines(fs::path path, std::ifstream in) : path_(std::move(path)), in_(std::move(in)) {}
+
+Result<std::unique_ptr<TextFileLines>> TextFileLines::open(const PermissionSet& set, const fs::path& path) {
+  if (!package::file_scope_allows(set, path)) return refused(path);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return failure("cannot open", path, std::strerror(errno));
+  return std::unique_ptr<TextFileLines>(new TextFileLines(path, std::move(in)));
+}
+
+Result<std::optional<std::string>> TextFileLines::next_line() {
+  std::string line;
+  if (!std::getline(in_, line)) {
+    if (in_.bad()) return failure("cannot read", path_, std::strerror(errno));
+    return std::optional<std::string>();
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!is_utf8(line)) return failure("cannot read", path_, "not UTF-8 text");
+  return std::optional<std::string>(std::move(line));
+}
+
+}  // namespace yarelo::services::file

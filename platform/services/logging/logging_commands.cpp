@@ -1,0 +1,67 @@
+#include "services/logging/logging_commands.h"
+
+#include "services/logging/logging_service.h"
+#include "services/logging/process_log.h"
+#include "shell/bridge_check.h"
+#include "yarelo/package/permissions.h"
+
+namespace yarelo::services {
+namespace {
+
+using shell::Answer;
+using shell::Json;
+
+constexpr std::string_view kPageTarget = "yarelo::page";
+
+constexpr std::string_view kApiScript = R"js((() => {
+  const invoke = window.__YARELO_INTERNALS__.invoke;
+  Object.defineProperty(window.__YARELO__, 'log', {
+    enumerable: true,
+    value: Object.freeze({
+      log: (level, message) => invoke('log|log', { level, message }),
+    }),
+  });
+})();
+)js";
+
+std::optional<LogLevel> level_named(std::string_view name) {
+  for (const LogLevel level :
+       {LogLevel::Error, LogLevel::Warn, LogLevel::Info, LogLevel::Debug, LogLevel::Trace}) {
+    std::string lower(level_name(level));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == lower) return level;
+  }
+  return std::nullopt;
+}
+
+package::Status start() {
+  package::Result<LogSettings> settings = default_log_settings();
+  if (!settings) return settings.error();
+  package::Result<std::shared_ptr<HostLog>> started = start_logging(std::move(settings.value()));
+  if (!started) return started.error();
+  return {};
+}
+
+}  // namespace
+
+shell::Service logging_service() {
+  shell::Command log_command{
+      std::string(package::commands::kLog), shell::RunsOn::TaskPool,
+      [](shell::CommandCall call, shell::Respond respond) {
+        const auto level = call.args.find("level");
+        const auto message = call.args.find("message");
+        const std::optional<LogLevel> parsed = level != call.args.end() && level->is_string()
+                                                   ? level_named(level->get<std::string>())
+                                                   : std::nullopt;
+        if (!parsed)
+          return respond(package::Error{"the level must be one of error, warn, info, debug, trace"});
+        if (message == call.args.end() || !message->is_string())
+          return respond(package::Error{"the message must be a text"});
+        // Quoted, so that a line feed in it cannot forge a record.
+        log(*parsed, kPageTarget, shell::quoted_text(message->get<std::string>()));
+        respond(Answer::of(nullptr));
+      }};
+  return shell::Service{"log", start, {std::move(log_command)}, std::string(kApiScript), {}};
+}
+
+}  // namespace yarelo::services

@@ -1,0 +1,60 @@
+#include "services/user_folder.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "yarelo/package/config.h"
+
+namespace yarelo::services {
+
+namespace fs = std::filesystem;
+using package::Error;
+
+namespace {
+
+const char* non_empty_env(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+package::Result<fs::path> home_folder() {
+  if (const char* home = non_empty_env("HOME")) return fs::path(home);
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  int rc = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+  if (rc != 0) return Error{std::string("cannot read the user's passwd entry: ") + std::strerror(rc)};
+  if (!found || !found->pw_dir || !*found->pw_dir) return Error{"the user has no home folder"};
+  return fs::path(found->pw_dir);
+}
+
+}  // namespace
+
+package::Result<fs::path> user_folder() {
+  // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base directory rules say.
+  if (const char* data = non_empty_env("XDG_DATA_HOME"); data && fs::path(data).is_absolute())
+    return fs::path(data) / package::kIdentifier;
+  package::Result<fs::path> home = home_folder();
+  if (!home) return home.error();
+  return home.value() / ".local" / "share" / package::kIdentifier;
+}
+
+package::Status make_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return Error{"cannot make the folder " + folder.string() + ": " + ec.message()};
+  // create_directories reports no error when the last part exists as a file.
+  if (!fs::is_directory(folder, ec))
+    return Error{"cannot make the folder " + folder.string() + ": not a folder"};
+  return {};
+}
+
+}  // namespace yarelo::services

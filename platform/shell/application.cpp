@@ -1,0 +1,64 @@
+#include "shell/application.h"
+
+#include <algorithm>
+
+#include "services/logging/process_log.h"
+#include "services/user_folder.h"
+#include "shell/app_icon.h"
+#include "shell/page_scripts.h"
+#include "shell/window.h"
+
+namespace yarelo::shell {
+namespace {
+
+constexpr std::string_view kTarget = "yarelo::shell::window";
+constexpr std::string_view kMainWindow = "main";
+
+}  // namespace
+
+package::Result<std::unique_ptr<Application>> Application::set_up(GtkApplication* app,
+                                                                  const package::ApplicationPackage& package,
+                                                                  std::string invoke_key,
+                                                                  std::vector<Command> commands,
+                                                                  const std::vector<std::string>& scripts) {
+  const auto& windows = package.configuration.windows;
+  const auto settings = std::find_if(windows.begin(), windows.end(),
+                                     [](const package::WindowSettings& w) { return w.label == kMainWindow; });
+  if (settings == windows.end()) return package::Error{"the configuration has no window main"};
+  package::Result<std::filesystem::path> folder = services::user_folder();
+  if (!folder) return package::Error{"the per-user folder cannot be found: " + folder.error().message};
+
+  std::unique_ptr<Application> out(new Application(package));
+  package::Result<std::unique_ptr<WebView>> view = WebView::create(package, folder.value(), out->pool_);
+  if (!view) return view.error();
+  out->web_view_ = std::move(view.value());
+  add_page_scripts(out->web_view_->content_manager(), scripts);
+
+  register_app_icon();
+  GtkWindow* window = create_window(app, *settings, package.configuration.identifier.c_str());
+  out->context_.window = window;
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&out->context_.window));
+  out->context_.web_view = out->web_view_->widget();
+  gtk_window_set_child(window, out->context_.web_view);
+
+  out->bridge_ =
+      std::make_unique<Bridge>(out->context_, std::move(invoke_key), std::move(commands), out->pool_);
+  package::Status attached = out->bridge_->attach(out->web_view_->content_manager());
+  if (!attached) return attached.error();
+
+  out->web_view_->open(*settings);
+  gtk_window_present(window);
+  services::log_info(kTarget, "created the window main: \"" + settings->title + "\", " +
+                                  std::to_string(static_cast<int>(settings->width)) + " x " +
+                                  std::to_string(static_cast<int>(settings->height)));
+  return out;
+}
+
+Application::~Application() {
+  if (context_.window) {
+    g_object_remove_weak_pointer(G_OBJECT(context_.window), reinterpret_cast<gpointer*>(&context_.window));
+    gtk_window_destroy(context_.window);
+  }
+}
+
+}  // namespace yarelo::shell

@@ -1,0 +1,117 @@
+#include "shell/bridge.h"
+
+#include <memory>
+
+#include "services/logging/process_log.h"
+#include "shell/bridge_check.h"
+#include "shell/main_thread.h"
+#include "shell/owned.h"
+#include "shell/page_scripts.h"
+
+namespace yarelo::shell {
+namespace {
+
+constexpr std::string_view kTarget = "yarelo::shell::bridge";
+constexpr std::string_view kWindowLabel = "main";
+
+// What the page is waiting on: the reply and the script context its answer is made in.
+struct PendingReply {
+  Owned<WebKitScriptMessageReply> reply;
+  Owned<JSCContext> context;
+  std::string command;
+};
+
+JSCValue* answer_value(JSCContext* context, Answer answer) {
+  if (answer.is_bytes) {
+    // The page gets an ArrayBuffer over these bytes: no copy into a JSON array of numbers.
+    auto* bytes = new std::vector<uint8_t>(std::move(answer.bytes));
+    return jsc_value_new_array_buffer(
+        context, bytes->data(), bytes->size(),
+        [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); }, bytes);
+  }
+  const std::string text = answer.json.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return jsc_value_new_from_json(context, text.c_str());
+}
+
+void settle(const PendingReply& pending, package::Result<Answer> result) {
+  if (!result) {
+    services::log_warn(kTarget, "the command " + pending.command + " failed: " + result.error().message);
+    webkit_script_message_reply_return_error_message(pending.reply.get(), result.error().message.c_str());
+    return;
+  }
+  auto value = Owned<JSCValue>::adopt(answer_value(pending.context.get(), std::move(result.value())));
+  webkit_script_message_reply_return_value(pending.reply.get(), value.get());
+}
+
+}  // namespace
+
+Bridge::Bridge(AppContext& app, std::string invoke_key, std::vector<Command> commands, TaskPool& pool)
+    : app_(app), invoke_key_(std::move(invoke_key)), pool_(pool) {
+  for (Command& command : commands) {
+    std::string name = command.name;
+    commands_.emplace(std::move(name), std::move(command));
+  }
+}
+
+Bridge::~Bridge() {
+  if (manager_) {
+    g_signal_handler_disconnect(manager_, handler_id_);
+    webkit_user_content_manager_unregister_script_message_handler(
+        manager_, std::string(kBridgeHandler).c_str(), nullptr);
+  }
+}
+
+package::Status Bridge::attach(WebKitUserContentManager* manager) {
+  const std::string name(kBridgeHandler);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(), nullptr))
+    return package::Error{"the script bridge cannot be registered"};
+  manager_ = manager;
+  handler_id_ = g_signal_connect(manager, ("script-message-with-reply-received::" + name).c_str(),
+                                 G_CALLBACK(on_message), this);
+  return {};
+}
+
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer self) {
+  static_cast<Bridge*>(self)->handle(value, reply);
+  return TRUE;
+}
+
+void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
+  auto pending = std::make_shared<PendingReply>();
+  pending->reply = Owned<WebKitScriptMessageReply>::share(reply);
+  pending->context = Owned<JSCContext>::share(jsc_value_get_context(value));
+
+  auto refuse = [&](const std::string& reason) {
+    services::log_warn(kTarget, "refused a command: " + reason);
+    webkit_script_message_reply_return_error_message(reply, ("command refused: " + reason).c_str());
+  };
+
+  auto json = Owned<char>::adopt(jsc_value_to_json(value, 0));
+  package::Result<BridgeMessage> message = parse_bridge_message(json ? json.get() : "");
+  if (!message) return refuse(message.error().message);
+  const char* page_uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(app_.web_view));
+  if (auto reason = refusal_of(message.value(), invoke_key_, page_uri ? page_uri : "", kWindowLabel,
+                               app_.package.permissions))
+    return refuse(*reason);
+  const auto found = commands_.find(*message.value().command);
+  if (found == commands_.end())
+    return refuse("the shell has no command " + quoted_text(*message.value().command));
+
+  const Command& command = found->second;
+  pending->command = command.name;
+  // Answers may come from a pool thread or later from a dialog; the reply is made on the main loop.
+  Respond respond = [pending](package::Result<Answer> result) {
+    auto held = std::make_shared<package::Result<Answer>>(std::move(result));
+    run_on_main([pending, held] { settle(*pending, std::move(*held)); });
+  };
+  CommandCall call{std::move(message.value().args), app_};
+  if (command.runs_on == RunsOn::TaskPool) {
+    pool_.post(
+        [run = command.run, call = std::move(call), respond]() mutable { run(std::move(call), respond); });
+  } else {
+    command.run(std::move(call), respond);
+  }
+}
+
+}  // namespace yarelo::shell

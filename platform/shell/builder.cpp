@@ -1,0 +1,96 @@
+#include "shell/builder.h"
+
+#include <algorithm>
+#include <set>
+
+#include "shell/application.h"
+#include "shell/core_commands.h"
+#include "shell/invoke_key.h"
+#include "shell/owned.h"
+#include "shell/page_scripts.h"
+
+namespace yarelo::shell {
+namespace {
+
+struct RunState {
+  const package::ApplicationPackage& package;
+  std::string invoke_key;
+  std::vector<Command> commands;
+  std::vector<std::string> scripts;
+  SetupHook& setup_hook;
+  std::unique_ptr<Application> app;
+  std::optional<RunFailure> failure;
+};
+
+void fail_setup(GtkApplication* gtk_app, RunState& state, package::Error error) {
+  state.failure = RunFailure{RunFailure::Stage::Setup, std::move(error)};
+  g_application_quit(G_APPLICATION(gtk_app));
+}
+
+void on_activate(GtkApplication* gtk_app, gpointer data) {
+  RunState& state = *static_cast<RunState*>(data);
+  if (state.app || state.failure) return;
+  auto made = Application::set_up(gtk_app, state.package, std::move(state.invoke_key),
+                                  std::move(state.commands), state.scripts);
+  if (!made) return fail_setup(gtk_app, state, made.error());
+  state.app = std::move(made.value());
+  if (state.setup_hook) {
+    package::Status hooked = state.setup_hook(state.app->context());
+    if (!hooked) return fail_setup(gtk_app, state, hooked.error());
+  }
+}
+
+}  // namespace
+
+package::Result<AppBuilder> AppBuilder::create() {
+  package::Result<std::string> key = make_invoke_key();
+  if (!key) return key.error();
+  return AppBuilder(std::move(key.value()));
+}
+
+AppBuilder::AppBuilder(std::string invoke_key) : invoke_key_(std::move(invoke_key)) {}
+
+void AppBuilder::register_service(Service service) {
+  std::erase_if(services_, [&](const Service& s) { return s.name == service.name; });
+  services_.push_back(std::move(service));
+}
+
+void AppBuilder::set_setup_hook(SetupHook hook) {
+  setup_hook_ = std::move(hook);
+}
+
+std::optional<RunFailure> AppBuilder::run(package::ApplicationPackage package) && {
+  auto build_failure = [](std::string message) {
+    return RunFailure{RunFailure::Stage::Build, package::Error{std::move(message)}};
+  };
+  for (Service& service : services_) {
+    if (!service.start) continue;
+    package::Status started = service.start();
+    if (!started)
+      return build_failure("the " + service.name + " service cannot start: " + started.error().message);
+  }
+  std::vector<Command> commands = core_commands();
+  for (Service& service : services_)
+    std::move(service.commands.begin(), service.commands.end(), std::back_inserter(commands));
+  std::set<std::string_view> names;
+  for (const Command& command : commands)
+    if (!names.insert(command.name).second) return build_failure("two commands are named " + command.name);
+  package::Result<std::vector<std::string>> scripts = page_scripts(package, services_, invoke_key_);
+  if (!scripts) return build_failure(scripts.error().message);
+
+  // GTK's own start would end the process by itself when there is no display.
+  if (!gtk_init_check())
+    return RunFailure{RunFailure::Stage::Setup, package::Error{"no display can be opened"}};
+  // No single-instance guard: every start is a program of its own.
+  auto gtk_app = Owned<GtkApplication>::adopt(
+      gtk_application_new(package.configuration.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
+  RunState state{
+      package, std::move(invoke_key_), std::move(commands), std::move(scripts.value()), setup_hook_, {}, {}};
+  g_signal_connect(gtk_app.get(), "activate", G_CALLBACK(on_activate), &state);
+  // No arguments: the program reads no option of its own, and GTK none for it.
+  g_application_run(G_APPLICATION(gtk_app.get()), 0, nullptr);
+  state.app.reset();
+  return state.failure;
+}
+
+}  // namespace yarelo::shell

@@ -1,0 +1,61 @@
+#include "shell/private_origin.h"
+
+#include <memory>
+
+#include "services/logging/process_log.h"
+#include "shell/main_thread.h"
+#include "shell/owned.h"
+
+namespace yarelo::shell {
+namespace {
+
+constexpr std::string_view kTarget = "yarelo::shell::private_origin";
+
+struct Server {
+  const package::ApplicationPackage& package;
+  TaskPool& pool;
+};
+
+void finish(WebKitURISchemeRequest* request, const std::string& method, const std::string& address,
+            package::OriginResponse response) {
+  services::log_info(kTarget, method + " " + address + " " + std::to_string(response.status) + " " +
+                                  response.content_type + " " + std::to_string(response.body.size()) +
+                                  " bytes");
+  auto* body = new std::vector<uint8_t>(std::move(response.body));
+  auto bytes = Owned<GBytes>::adopt(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); },
+      body));
+  auto stream = Owned<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto answer = Owned<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(answer.get(), response.content_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, answer.get());
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  Server& server = *static_cast<Server*>(data);
+  auto held = std::make_shared<Owned<WebKitURISchemeRequest>>(Owned<WebKitURISchemeRequest>::share(request));
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  std::string address = webkit_uri_scheme_request_get_uri(request);
+  if (address.starts_with(package::kPrivateOrigin)) address.erase(0, package::kPrivateOrigin.size());
+  server.pool.post([&server, held, method = std::string(method ? method : "GET"), address] {
+    auto response = std::make_shared<package::OriginResponse>(
+        server.package.serve(address, services::process_logger().get()));
+    run_on_main(
+        [held, method, address, response] { finish(held->get(), method, address, std::move(*response)); });
+  });
+}
+
+}  // namespace
+
+void register_private_origin(WebKitWebContext* context, const package::ApplicationPackage& package,
+                             TaskPool& pool) {
+  webkit_web_context_register_uri_scheme(context, kPrivateScheme, on_request, new Server{package, pool},
+                                         [](gpointer data) { delete static_cast<Server*>(data); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kPrivateScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPrivateScheme);
+}
+
+}  // namespace yarelo::shell

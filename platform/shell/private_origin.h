@@ -1,0 +1,18 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include "shell/task_pool.h"
+#include "yarelo/package/config.h"
+
+namespace yarelo::shell {
+
+inline constexpr const char* kPrivateScheme = "yarelo";
+
+// Registers the private origin's scheme on `context`, secure and CORS-enabled, answered from the
+// package's embedded files. Files are decoded on the task pool; each request is logged with its
+// status.
+void register_private_origin(WebKitWebContext* context, const package::ApplicationPackage& package,
+                             TaskPool& pool);
+
+}  // namespace yarelo::shell

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "yarelo/package/config.h"
+#include "yarelo/package/result.h"
+
+namespace yarelo::shell {
+
+using Json = nlohmann::json;
+
+// What a command answers: JSON, or bytes, which reach the page as an ArrayBuffer.
+struct Answer {
+  Json json;
+  std::vector<std::uint8_t> bytes;
+  bool is_bytes = false;
+
+  static Answer of(Json json) { return Answer{std::move(json), {}, false}; }
+  static Answer of_bytes(std::vector<std::uint8_t> bytes) { return Answer{nullptr, std::move(bytes), true}; }
+};
+
+// Called once with the command's answer or the reason it failed; from any thread.
+using Respond = std::function<void(package::Result<Answer>)>;
+
+// The running application as commands see it. The window and the web view are touched only on
+// the main thread.
+struct AppContext {
+  const package::ApplicationPackage& package;
+  GtkWindow* window = nullptr;
+  GtkWidget* web_view = nullptr;
+};
+
+struct CommandCall {
+  Json args;  // an object; empty when the page passed none
+  AppContext& app;
+};
+
+enum class RunsOn {
+  MainLoop,  // may touch GTK; a command that waits for the user answers later
+  TaskPool,  // may block (the file system); touches no GTK object
+};
+
+struct Command {
+  std::string name;  // "<service>|<command>", the name the permission set grants
+  RunsOn runs_on = RunsOn::MainLoop;
+  std::function<void(CommandCall call, Respond respond)> run;
+};
+
+// A native service: its name, a start step that may fail, its commands, the page script that
+// attaches it to the global API object, and any page script of its own after that.
+struct Service {
+  std::string name;
+  std::function<package::Status()> start;  // none: nothing to start
+  std::vector<Command> commands;
+  std::string api_script;
+  std::string page_script;
+};
+
+}  // namespace yarelo::shell
