@@ -142,6 +142,11 @@ TEST_F(FileServiceTest, AMissingPathInAPickedTreeDoesNotExistAndCannotBeRead) {
   auto bytes = read_file(set, missing);
   ASSERT_FALSE(bytes.ok());
   EXPECT_EQ(bytes.error().message, "cannot open " + missing.string() + ": No such file or directory");
+  // A link is followed: one to a missing file finds nothing either.
+  fs::create_symlink(missing, dir.path() / "dangling");
+  auto dangling = exists(set, dir.path() / "dangling");
+  ASSERT_TRUE(dangling.ok());
+  EXPECT_FALSE(dangling.value());
 }
 
 TEST_F(FileServiceTest, TextMustBeUtf8) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "scoped_env.h"
 #include "test_support.h"
 
 namespace yarelo::services {
@@ -97,6 +98,15 @@ TEST(LogSettingsTest, LogsLiveInTheUserFolderWithTheDefaultLimit) {
   EXPECT_EQ(s.file_name, "Yarelo TV Player.log");
   EXPECT_EQ(s.max_file_size, 40'000u);
   EXPECT_EQ(LOG_MAX_FILE_SIZE, 40'000u);
+}
+
+TEST(LogSettingsTest, TheProgramLogsIntoTheLogsFolderOfItsUserFolder) {
+  yarelo::testing::ScopedEnv data("XDG_DATA_HOME", "/data/home");
+  auto s = default_log_settings();
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  EXPECT_EQ(s.value().directory, fs::path("/data/home/com.quorvane.yarelotv/logs"));
+  EXPECT_EQ(s.value().file_name, "Yarelo TV Player.log");
+  EXPECT_EQ(s.value().max_file_size, LOG_MAX_FILE_SIZE);
 }
 
 TEST_F(HostLogTest, TheSameLineGoesToStandardOutputAndTheFile) {

@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
+#include "scoped_env.h"
 #include "test_support.h"
 
 namespace yarelo::services {
@@ -16,26 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using package::testing::TempDir;
-
-// Sets or clears an environment variable for one test and puts it back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    set(value);
-  }
-  ~ScopedEnv() { set(old_); }
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value)
-      setenv(name_, value->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 fs::path passwd_home() {
   const passwd* entry = getpwuid(getuid());
@@ -51,8 +30,8 @@ struct FolderCase {
 class UserFolderTest : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(UserFolderTest, NamedAfterTheIdentifierInTheUsersDataFolder) {
-  ScopedEnv data("XDG_DATA_HOME", GetParam().data_home);
-  ScopedEnv home("HOME", GetParam().home);
+  testing::ScopedEnv data("XDG_DATA_HOME", GetParam().data_home);
+  testing::ScopedEnv home("HOME", GetParam().home);
   auto folder = user_folder();
   ASSERT_TRUE(folder.ok()) << folder.error().message;
   const fs::path expected = GetParam().expected.empty() ? passwd_home() / ".local/share/com.quorvane.yarelotv"

@@ -82,9 +82,9 @@ EntryKind kind_of(fs::file_type type) {
 Result<bool> exists(const PermissionSet& set, const fs::path& path) {
   if (!package::file_scope_allows(set, path)) return refused(path);
   std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) return failure("cannot look up", path, ec.message());
-  return fs::exists(status);
+  const bool found = fs::exists(path, ec);
+  if (ec) return failure("cannot look up", path, ec.message());
+  return found;
 }
 
 Result<std::vector<DirEntry>> read_dir(const PermissionSet& set, const fs::path& path) {
