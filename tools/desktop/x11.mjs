@@ -26,27 +26,24 @@ export async function x(env, tool, args) {
 }
 
 /**
- * The visible windows of process `pid` (its _NET_WM_PID) whose title matches `name`, a regular
- * expression as xdotool takes it.
+ * The windows that the window manager shows for process `pid` (their _NET_WM_PID) whose title
+ * matches `name`, a regular expression; as decimal ids.
  * @param {import('./session.mjs').DesktopEnv} env
  * @param {{ pid?: number, name?: string }} filter
  * @returns {Promise<string[]>}
  */
 export async function findWindows(env, { pid, name }) {
-  const args = ['search', '--onlyvisible'];
-  if (pid !== undefined) args.push('--pid', String(pid));
-  args.push('--name', name ?? '.*');
-  try {
-    return (await x(env, 'xdotool', args)).split('\n').filter(Boolean);
-  } catch (error) {
-    // xdotool ends with 1 when nothing matches
-    if (/** @type {{ code?: number }} */ (error).code === 1) return [];
-    throw error;
-  }
+  const title = new RegExp(name ?? '');
+  // wmctrl -l -p: "0x00400004  0 26359  host title", one managed window a line.
+  return (await x(env, 'wmctrl', ['-l', '-p']))
+    .split('\n')
+    .map((line) => line.match(/^(0x[0-9a-f]+)\s+-?\d+\s+(\d+)\s+\S+\s(.*)$/i))
+    .filter((match) => match && (pid === undefined || Number(match[2]) === pid) && title.test(match[3]))
+    .map((match) => String(Number(/** @type {RegExpMatchArray} */ (match)[1])));
 }
 
 /**
- * Waits for exactly one visible window that matches, and resolves with its id.
+ * Waits for exactly one shown window that matches, and resolves with its id.
  * @param {import('./session.mjs').DesktopEnv} env
  * @param {{ pid?: number, name?: string }} filter
  * @param {number} [timeout]

@@ -4,7 +4,7 @@ import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll } from 'vitest';
 import { startDesktop, type Desktop } from '../../../tools/desktop/session.mjs';
 import { makeHome, Program, startProgram, type Home } from '../../../tools/desktop/program.mjs';
-import { waitForWindow } from '../../../tools/desktop/x11.mjs';
+import { screenshot, waitForWindow } from '../../../tools/desktop/x11.mjs';
 
 export const ROOT = resolve(import.meta.dirname, '../../..');
 export const PROGRAM = join(ROOT, 'build/yarelo-tv-player');
@@ -45,7 +45,12 @@ export function setupRig(): Rig {
   beforeAll(async () => {
     desktop = await startDesktop();
   });
-  afterEach(async () => {
+  afterEach(async (context) => {
+    // The screen as the failure left it, for a look by eye.
+    if (desktop && context.task.result?.state === 'fail') {
+      const name = context.task.name.replace(/[^A-Za-z0-9]+/g, '-').slice(0, 60);
+      await screenshot(desktop.env, join(SCREENSHOTS, `failed-${name}.png`)).catch(() => {});
+    }
     for (const program of programs.splice(0)) await program.stop();
   });
   afterAll(async () => {
