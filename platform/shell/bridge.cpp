@@ -23,11 +23,11 @@ struct PendingReply {
 
 JSCValue* answer_value(JSCContext* context, Answer answer) {
   if (answer.is_bytes) {
-    // The page gets an ArrayBuffer over these bytes: no copy into a JSON array of numbers.
-    auto* bytes = new std::vector<uint8_t>(std::move(answer.bytes));
-    return jsc_value_new_array_buffer(
-        context, bytes->data(), bytes->size(),
-        [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); }, bytes);
+    // The reply carries no binary values (an ArrayBuffer arrives as an empty object), so bytes
+    // travel as one Base64 text, a third larger, which the page's script turns into a Uint8Array
+    // instead of a JSON array of numbers, several times larger.
+    auto text = Owned<char>::adopt(g_base64_encode(answer.bytes.data(), answer.bytes.size()));
+    return jsc_value_new_string(context, text.get());
   }
   const std::string text = answer.json.dump(-1, ' ', false, Json::error_handler_t::replace);
   return jsc_value_new_from_json(context, text.c_str());

@@ -15,7 +15,8 @@ namespace yarelo::shell {
 
 using Json = nlohmann::json;
 
-// What a command answers: JSON, or bytes, which reach the page as an ArrayBuffer.
+// What a command answers: JSON, or bytes, which reach the page as Base64 text for the service's
+// page script to turn into a Uint8Array.
 struct Answer {
   Json json;
   std::vector<std::uint8_t> bytes;

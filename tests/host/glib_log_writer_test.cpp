@@ -18,6 +18,7 @@ using package::testing::TempDir;
 struct LevelCase {
   GLogLevelFlags glib;
   LogLevel level;
+  friend void PrintTo(const LevelCase& c, std::ostream* os) { *os << "GLib level " << c.glib; }
 };
 
 class GlibLevelTest : public ::testing::TestWithParam<LevelCase> {};

@@ -133,6 +133,7 @@ TEST_F(HostLogTest, StartMakesTheFolderWithItsParents) {
 struct StartCase {
   std::size_t existing;
   bool begun_again;
+  friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.existing << " bytes"; }
 };
 
 class HostLogStartTest : public HostLogTest, public ::testing::WithParamInterface<StartCase> {};
@@ -160,6 +161,9 @@ struct LimitCase {
   std::size_t existing;
   std::size_t line_size;
   bool begun_again;
+  friend void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.existing << " bytes + a line of " << c.line_size;
+  }
 };
 
 class HostLogLimitTest : public HostLogTest, public ::testing::WithParamInterface<LimitCase> {};

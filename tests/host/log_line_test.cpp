@@ -20,6 +20,7 @@ struct LineCase {
   system_clock::time_point when;
   LogLevel level;
   std::string expected;
+  friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.expected.substr(0, 22); }
 };
 
 class LogLineTest : public ::testing::TestWithParam<LineCase> {};

@@ -25,6 +25,9 @@ struct FolderCase {
   std::optional<std::string> data_home;
   std::optional<std::string> home;
   std::string expected;  // "" for the passwd entry's home
+  friend void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << "XDG_DATA_HOME=" << c.data_home.value_or("(unset)") << " HOME=" << c.home.value_or("(unset)");
+  }
 };
 
 class UserFolderTest : public ::testing::TestWithParam<FolderCase> {};

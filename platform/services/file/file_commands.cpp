@@ -36,7 +36,7 @@ constexpr std::string_view kApiScript = R"js((() => {
     value: Object.freeze({
       exists: (path) => invoke('fs|exists', { path }),
       readDir: (path) => invoke('fs|read_dir', { path }),
-      readFile: (path) => invoke('fs|read_file', { path }),
+      readFile: async (path) => Uint8Array.fromBase64(await invoke('fs|read_file', { path })),
       readTextFile: (path) => invoke('fs|read_text_file', { path }),
       readTextFileLines: lines,
     }),

@@ -4,9 +4,9 @@
 
 namespace yarelo::services {
 
-// The file service as the shell registers it: exists, read directory, read file (its bytes reach
-// the page as an ArrayBuffer), read text file and read it line by line, each only inside the
-// file scope. Its commands run on the task pool.
+// The file service as the shell registers it: exists, read directory, read file (a Uint8Array in
+// the page), read text file and read it line by line, each only inside the file scope. Its
+// commands run on the task pool.
 shell::Service file_service();
 
 }  // namespace yarelo::services

@@ -1,0 +1,101 @@
+// A test program that runs the shell as the desktop program does (the same services, the same
+// package) and, once the page has loaded, runs a script in the page's own world and prints its
+// result. What cannot be seen from outside the window is checked through it: the host globals,
+// the bridge's answers and refusals, the secure context.
+//
+//   yarelo-shell-probe <script.js> [path...]
+//
+// The script is the body of an async function; its value is printed as one line
+// "PROBE-RESULT <json>" and the probe exits 0; an exception prints "PROBE-ERROR <message>" and
+// exits 1. Each path is added to the file scope first, as if the user had picked it.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/package_thread.h"
+#include "services/dialog/dialog_service.h"
+#include "services/file/file_commands.h"
+#include "services/logging/logging_commands.h"
+#include "services/process/process_commands.h"
+#include "shell/builder.h"
+#include "shell/owned.h"
+
+namespace {
+
+using yarelo::shell::AppContext;
+using yarelo::shell::Owned;
+
+struct Probe {
+  std::string script;
+  int exit_code = 1;
+  bool started = false;
+};
+
+void finish(Probe& probe, int code, const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  probe.exit_code = code;
+  g_application_quit(g_application_get_default());
+}
+
+void on_result(GObject* view, GAsyncResult* result, gpointer data) {
+  Probe& probe = *static_cast<Probe*>(data);
+  Owned<GError> error;
+  auto value = Owned<JSCValue>::adopt(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
+  if (!value) return finish(probe, 1, std::string("PROBE-ERROR ") + (error ? error->message : "no value"));
+  auto json = Owned<char>::adopt(jsc_value_to_json(value.get(), 0));
+  finish(probe, 0, std::string("PROBE-RESULT ") + (json ? json.get() : "undefined"));
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  Probe& probe = *static_cast<Probe*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || probe.started) return;
+  probe.started = true;
+  webkit_web_view_call_async_javascript_function(view, probe.script.c_str(), -1, nullptr, nullptr, nullptr,
+                                                 nullptr, on_result, &probe);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: yarelo-shell-probe <script.js> [path...]\n");
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  Probe probe{text.str()};
+  const std::vector<std::string> allowed(argv + 2, argv + argc);
+
+  auto builder = yarelo::shell::AppBuilder::create();
+  auto package = yarelo::package_thread(yarelo::package::embedded_file_table());
+  if (!builder || !package) return 2;
+  builder.value().register_service(yarelo::services::logging_service());
+  builder.value().register_service(yarelo::services::process_service());
+  builder.value().register_service(yarelo::services::dialog_service());
+  builder.value().register_service(yarelo::services::file_service());
+  builder.value().set_setup_hook([&](AppContext& app) -> yarelo::package::Status {
+    for (const std::string& path : allowed) {
+      auto status = yarelo::package::allow_in_file_scope(app.package.permissions, path);
+      if (!status) return status;
+    }
+    g_signal_connect(app.web_view, "load-changed", G_CALLBACK(on_load_changed), &probe);
+    return {};
+  });
+  auto failure = std::move(builder.value()).run(std::move(package.value()));
+  if (failure) {
+    std::fprintf(stderr, "yarelo-shell-probe: %s\n", failure->error.message.c_str());
+    return 2;
+  }
+  return probe.exit_code;
+}
