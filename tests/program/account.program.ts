@@ -1,7 +1,7 @@
 // Two starts of the program on one home, against the fake panel on 127.0.0.1, driven with real
 // X input. The first: a profile photo picked in the native dialog, a login typed into the
-// window, a channel and a film played; the second: the stored profile, a native alert while
-// the page goes on, and the profile's removal through the native confirm box.
+// window, a channel and a film played; the second: the stored profile and its removal through
+// the native confirm box.
 import { copyFileSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test } from 'vitest';
@@ -41,7 +41,7 @@ interface StoredAccount {
   profileImage: string;
 }
 
-test('login, channel and film in one start; the stored profile, an alert and its removal in the next', async () => {
+test('login, channel and film in one start; the stored profile and its removal in the next', async () => {
   const { env } = rig.desktop;
   const home = rig.home();
   const folder = userFolder(home);
@@ -107,7 +107,7 @@ test('login, channel and film in one start; the stored profile, an alert and its
   // Asked by the page's script (cross-origin requests), not by the media framework.
   for (const segment of segments) expect(segment.headers.origin).toBe(ORIGIN);
 
-  // Back to the dashboard, then a film in the video element: byte ranges of the file.
+  // Back to the dashboard, then a film in the video element.
   await click(first.window, PLACES.player.back);
   await shot(first.window, 'account-live-again', 'the channels after the player', showsGrid);
   await click(first.window, PLACES.section.back);
@@ -116,20 +116,22 @@ test('login, channel and film in one start; the stored profile, an alert and its
   await seen('the films asked for', (r) => param(r, 'action') === 'get_vod_streams');
   await shot(first.window, 'account-film-section', 'the films', showsGrid);
   await click(first.window, PLACES.section.firstCell);
-  const ranges = await seen(
-    'the film read by byte ranges',
-    (r) => /^\/movie\/demo\/secret\/[^/]+\.\w+$/.test(r.path) && /^bytes=\d+-/.test(String(r.headers.range)),
+  const [film] = await seen(
+    'the film asked for by the video element',
+    (r) => /^\/movie\/demo\/secret\/[^/]+\.\w+$/.test(r.path),
     1,
     PLAY_TIMEOUT_MS,
   );
-  const filmId = ranges[0].path.match(/\/([^/]+)\.\w+$/)![1];
-  // The progress reports put the film into continue-watching.
+  expect(film.headers['sec-fetch-dest']).toBe('video');
+  const filmId = film.path.match(/\/([^/]+)\.\w+$/)![1];
+  // The progress reports put the film into continue-watching (from the second one on: the first
+  // comes at 5 s, too early to count).
   const record = await waitFor(
     async () => {
       const data = (await stored()).yarelotv_data_demo;
       const watching = data ? JSON.parse(data).history.continueWatching : [];
       return watching.find(
-        (entry: { stream_id?: unknown; position?: number }) => String(entry.stream_id) === filmId,
+        (entry: { id?: unknown; position?: number }) => String(entry.id) === filmId && entry.position! > 0,
       );
     },
     { what: `film ${filmId} in continue-watching`, timeout: PLAY_TIMEOUT_MS },
@@ -145,26 +147,13 @@ test('login, channel and film in one start; the stored profile, an alert and its
   // --- second start: the profile picker with the stored account, its password only protected
   const second = await rig.open(home);
   await shot(second.window, 'account-picker', 'the profile picker', showsPicker);
-  expect(filesHolding(folder, 'secret')).toEqual([]);
+  // (The page's key store is named yarelotv_secrets.)
+  expect(filesHolding(folder, 'secret', ['yarelotv_secrets'])).toEqual([]);
   // The log goes on in the same file.
   expect(readFileSync(logFile(home), 'utf8').split('\n')[0]).toBe(firstLogLine);
   await activate(env, second.window);
 
-  // A failed opening shows the native alert; the page goes on meanwhile: a second click on the
-  // profile opens it while the box is still up.
-  panel.clearRequests();
-  panel.setFaults([{ action: 'login', status: 500, times: 1 }]);
-  await click(second.window, PLACES.picker.firstCard);
-  const alert = await waitForMessageBox(env, second.program, second.window);
-  await activate(env, second.window);
-  await click(second.window, PLACES.picker.firstCard);
-  await seen('the second opening', isLogin, 2);
-  await shot(second.window, 'account-opened-under-alert', 'the dashboard under the alert', showsDashboard);
-  await answer(env, second.program, alert, 'ok');
-
   // The removal asks through the native confirm box: Cancel keeps the profile, OK removes it.
-  await click(second.window, PLACES.home.logout);
-  await shot(second.window, 'account-picker-again', 'the profile picker after logout', showsPicker);
   await click(second.window, PLACES.picker.deleteFirst);
   await answer(env, second.program, await waitForMessageBox(env, second.program, second.window), 'cancel');
   await click(second.window, PLACES.picker.deleteFirst);

@@ -2,7 +2,14 @@
 // answered from the keyboard as a user answers them.
 import type { DesktopEnv } from '../../../tools/desktop/session.mjs';
 import type { Program } from '../../../tools/desktop/program.mjs';
-import { activate, findWindows, pressKeys, typeText } from '../../../tools/desktop/x11.mjs';
+import {
+  activate,
+  clickAt,
+  findWindows,
+  geometry,
+  pressKeys,
+  typeText,
+} from '../../../tools/desktop/x11.mjs';
 import { waitFor } from '../../../tools/desktop/wait.mjs';
 import { exactTitle, PRODUCT } from './rig';
 
@@ -30,10 +37,14 @@ export function waitForClosed(env: DesktopEnv, program: Program, id: string) {
 export const waitForMessageBox = (env: DesktopEnv, program: Program, main: string) =>
   waitForDialog(env, program, main, exactTitle(PRODUCT));
 
-/** Answers a message box: OK (Return, the default button) or Cancel (Escape); waits until it is gone. */
+/**
+ * Answers a message box with a click on its OK button (the right one of two, or the only one)
+ * or its Cancel button (the left one); waits until it is gone.
+ */
 export async function answer(env: DesktopEnv, program: Program, box: string, choice: 'ok' | 'cancel') {
+  const { width, height } = await geometry(env, box);
   await activate(env, box);
-  await pressKeys(env, choice === 'ok' ? 'Return' : 'Escape');
+  await clickAt(env, box, Math.round(width * (choice === 'ok' ? 0.75 : 0.25)), height - 16);
   await waitForClosed(env, program, box);
 }
 

@@ -53,11 +53,29 @@ export async function readLocalStorage(
   return entries;
 }
 
-/** The files under `folder` that hold `text` in UTF-8 or in UTF-16 (as local storage keeps it). */
-export function filesHolding(folder: string, text: string): string[] {
-  const forms = [Buffer.from(text, 'utf8'), Buffer.from(text, 'utf16le')];
+/**
+ * The files under `folder` that hold `text` in UTF-8 or in UTF-16 (as local storage keeps it),
+ * not counting where it is part of one of the `allowed` texts.
+ */
+export function filesHolding(folder: string, text: string, allowed: string[] = []): string[] {
+  const encodings = ['utf8', 'utf16le'] as const;
   return filesUnder(folder).filter((path) => {
     const bytes = readFileSync(path);
-    return forms.some((form) => bytes.includes(form));
+    return encodings.some((encoding) => {
+      const needle = Buffer.from(text, encoding);
+      const covered = allowed.map((other) => ({
+        bytes: Buffer.from(other, encoding),
+        at: other.indexOf(text),
+      }));
+      for (let at = bytes.indexOf(needle); at >= 0; at = bytes.indexOf(needle, at + 1)) {
+        const width = encoding === 'utf8' ? 1 : 2;
+        const inside = covered.some(({ bytes: other, at: offset }) => {
+          const from = at - offset * width;
+          return offset >= 0 && from >= 0 && bytes.subarray(from, from + other.length).equals(other);
+        });
+        if (!inside) return true;
+      }
+      return false;
+    });
   });
 }
