@@ -1,4 +1,4 @@
-.PHONY: setup build build-web build-host run test typecheck lint test-unit test-e2e test-host test-program bench
+.PHONY: setup build build-web build-host run serve test typecheck lint test-unit test-e2e test-host test-program bench
 
 setup:
 	@scripts/setup
@@ -13,6 +13,10 @@ build-host:
 build: setup build-web build-host
 
 run: build
+	@node tools/run-program.mjs
+
+# The page alone, served to a browser with the fake panel beside it.
+serve: setup build-web
 	@node tools/serve-page.mjs
 
 typecheck:

@@ -32,15 +32,15 @@ const BROWSER_HEADERS = new Set([
 
 const rig = setupRig();
 
+const apiCalls = () => rig.panel.requests.filter((r) => r.path === '/player_api.php');
+
+/** Logs in through the form; done once the panel has the login check and the dashboard shows. */
 async function logIn(page: Page, username: string, password: string) {
   await page.goto(rig.site.url);
   await fillLoginForm(page, { url: `${rig.panel.url}/`, username, password });
-  await page
-    .getByRole('button', { name: 'Login', exact: true })
-    .waitFor({ state: 'detached', timeout: 30_000 });
+  await expect.poll(() => apiCalls().length, { timeout: 30_000 }).toBeGreaterThan(0);
+  await page.locator('.dashboard-header').waitFor({ timeout: 30_000 });
 }
-
-const apiCalls = () => rig.panel.requests.filter((r) => r.path === '/player_api.php');
 
 describe('provider requests from a page on 127.0.0.1', () => {
   it('sends the login check straight to the panel, form-encoded, with the library headers only', async () => {

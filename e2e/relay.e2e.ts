@@ -1,9 +1,9 @@
-// The relay script and the folder's web-server file, run by a real Apache with mod_php,
-// relaying to the fake panel; and the page served from that Apache logging in through it.
+// The relay script and the folder's web-server file, run by a real Apache with mod_php from
+// the built page's folder as shipped, relaying to the fake panel; and the page served from
+// that Apache logging in through it.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { createServer, type Server } from 'node:http';
 import { request as httpsRequest } from 'node:https';
-import { resolve } from 'node:path';
 import type { Browser } from 'playwright-core';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startApache, type Apache } from './support/apache';
@@ -13,11 +13,6 @@ import { fillLoginForm } from './support/login';
 
 type Panel = Awaited<ReturnType<typeof startFakePanel>>;
 
-const PUBLIC = resolve(import.meta.dirname, '../web/public');
-const RELAY_FILES: [string, string][] = [
-  [resolve(PUBLIC, 'proxy.php'), 'proxy.php'],
-  [resolve(PUBLIC, '.htaccess'), '.htaccess'],
-];
 const SPACED = 'p a@s/s+w:rd';
 const CORS = {
   'access-control-allow-origin': '*',
@@ -34,6 +29,12 @@ let closedUrl: string;
 let browser: Browser;
 
 const b64 = (text: string) => Buffer.from(text, 'latin1').toString('base64');
+const redirectTo = (address: string) =>
+  `${redirectorUrl}/to/${Buffer.from(address, 'latin1').toString('base64url')}/player_api.php`;
+// The relay's own address dressed as a provider API, relaying on to the panel.
+const relayAsApi = () =>
+  `${apache.url}proxy.php/player_api.php?target=${encodeURIComponent(b64(`${panel.url}/player_api.php`))}`;
+let markers = 0;
 const relayUrl = (query: string, base = apache.url) => `${base}proxy.php${query ? `?${query}` : ''}`;
 
 async function relay(query: string, init: RequestInit = {}, base?: string) {
@@ -54,11 +55,14 @@ function expectJsonError(body: string) {
 }
 
 // Answers /once/... with one redirect to the same path on the panel, /away/... with a
-// redirect off the provider's API.
+// redirect off the provider's API, /to/<Base64url of an address>/... with a redirect to that
+// address.
 function startRedirector(): Promise<void> {
   redirector = createServer((req, res) => {
     const url = req.url ?? '/';
-    if (url.startsWith('/once/')) {
+    if (url.startsWith('/to/')) {
+      res.writeHead(302, { Location: Buffer.from(url.split('/')[2], 'base64url').toString('latin1') });
+    } else if (url.startsWith('/once/')) {
       res.writeHead(302, { Location: `${panel.url}/${url.slice('/once/'.length)}` });
     } else if (url.startsWith('/away/')) {
       res.writeHead(302, { Location: `${panel.url}/__control/requests` });
@@ -84,10 +88,9 @@ beforeAll(async () => {
   await closed.close();
   await startRedirector();
   [apache, bare, browser] = await Promise.all([
-    startApache({ docRoot: 'dist', extraFiles: RELAY_FILES, host: '127.0.0.2', tls: true }),
+    startApache({ docRoot: 'dist', host: '127.0.0.2', tls: true }),
     startApache({
       docRoot: 'dist',
-      extraFiles: RELAY_FILES,
       host: '127.0.0.3',
       without: ['rewrite', 'headers'],
     }),
@@ -254,6 +257,52 @@ describe('relay script', () => {
     expect(answer.body).not.toContain('"path"');
     expect(panel.requests).toEqual([]);
   });
+
+  // Each would make the target's server run a script other than its API (the relay itself
+  // among them) or send credentials of the caller's choice. The marker travels with every
+  // relayed query, so a second run of the relay would show in Apache's log.
+  it.each([
+    ['a script before the API name', () => `${panel.url}/index.php/player_api.php`],
+    ['a script in another letter case', () => `${panel.url}/a/Index.PHP/b/player_api.php`],
+    ['a script name spelt with escapes', () => `${panel.url}/index.ph%70/player_api.php`],
+    ['a script name as Windows reads it', () => `${panel.url}/index.php.%20/player_api.php`],
+    ['the API name twice', () => `${panel.url}/player_api.php/player_api.php`],
+    ['the relay itself', () => relayAsApi()],
+    ['a user name and password', () => panel.url.replace('://', '://demo:secret@') + '/player_api.php'],
+    ['an empty user name', () => panel.url.replace('://', '://@') + '/player_api.php'],
+    ['a NUL byte', () => `${panel.url}/a\0b/player_api.php`],
+    ['a line feed', () => `${panel.url}/player_api.php?username=a\nb`],
+    ['a DEL character', () => `${panel.url}/a\x7f/player_api.php`],
+    ['a redirect to a script', () => redirectTo(`${panel.url}/index.php/player_api.php`)],
+    ['a redirect to the relay itself', () => redirectTo(relayAsApi())],
+    [
+      'a redirect with a user name and password',
+      () => redirectTo(panel.url.replace('://', '://u:p@') + '/player_api.php'),
+    ],
+  ])('refuses a target with %s, reaching nothing', async (_label, address) => {
+    const marker = `refused-${++markers}`;
+    const errorsBefore = (await apache.errorLog()).length;
+    const answer = await relay(`target=${encodeURIComponent(b64(address()))}&marker=${marker}`);
+    expect(answer.status).toBe(500);
+    expectRelayHeaders(answer.headers);
+    expectJsonError(answer.body);
+    expect(panel.requests).toEqual([]);
+    const runs = async () => (await apache.accessLog()).split('\n').filter((line) => line.includes(marker));
+    await expect
+      .poll(async () => (await runs()).some((line) => line.includes('"GET /proxy.php?target=')))
+      .toBe(true);
+    expect(await runs()).toHaveLength(1);
+    expect((await apache.errorLog()).slice(errorsBefore)).not.toContain('PHP');
+  });
+
+  it.each(['/xtream/player_api.php', '/php/player_api.php'])(
+    'relays a provider API below the folder %s',
+    async (path) => {
+      const answer = await relay(`target=${b64(`${panel.url}${path}`)}&username=demo`);
+      expect(answer.headers.get('content-type')).toBe('application/json');
+      expect(panel.requests.map((r) => [r.path, r.rawQuery])).toEqual([[path, 'username=demo']]);
+    },
+  );
 
   it('stops a redirect loop with 500', async () => {
     const answer = await relay(`target=${b64(`${redirectorUrl}/loop/player_api.php`)}`);

@@ -1,8 +1,10 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { openPage } from './support/browser';
+import { measureContrast, screenshot, settle, type LowContrast } from './support/legibility';
 import { loginThroughForm } from './support/login';
 import { setupRig } from './support/rig';
+import { SCREENS, tourScreens, type Screen } from './support/tour';
 
 const rig = setupRig();
 
@@ -125,4 +127,106 @@ describe('themes', () => {
       await context.close();
     }
   });
+});
+
+const LAYOUT_SWITCH = '.main-content > .sidebar-header > div:last-child';
+
+// The colour each icon is given, by screen: what its shapes must be painted with.
+const ICON_COLOURS: Partial<Record<Screen, [selector: string, colour: string][]>> = {
+  home: [
+    ['.category-card svg', 'var(--accent-color)'],
+    ['.section-header svg', 'var(--accent-color)'],
+    ['.theme-selector svg', 'var(--text-secondary)'],
+  ],
+  films: [
+    ['.grid-item .fav-btn.active svg', 'var(--accent-color)'],
+    ['.grid-item .fav-btn:not(.active) svg', '#fff'],
+    ['.search-bar svg', 'var(--text-secondary)'],
+    [`${LAYOUT_SWITCH} > button:nth-child(1) svg`, 'var(--text-secondary)'],
+    [`${LAYOUT_SWITCH} > button:nth-child(2) svg`, 'var(--accent-color)'],
+  ],
+  'films list': [
+    ['.list-item .fav-btn.active svg', 'var(--accent-color)'],
+    ['.list-item .fav-btn:not(.active) svg', 'var(--text-secondary)'],
+    [`${LAYOUT_SWITCH} > button:nth-child(1) svg`, 'var(--accent-color)'],
+    [`${LAYOUT_SWITCH} > button:nth-child(2) svg`, 'var(--text-secondary)'],
+  ],
+  'player error': [['.player-fullscreen-container svg', '#fff']],
+  profiles: [
+    ['.profile-avatar svg', 'var(--accent-color)'],
+    ['.delete-profile svg', '#fff'],
+  ],
+  login: [
+    ['.login-card svg', 'var(--text-secondary)'],
+    ['div:has(> .login-container) > button svg', 'var(--text-primary)'],
+  ],
+};
+
+/** For each selector: how many icons it found, and every colour their shapes are painted with. */
+function iconPaint(page: Page, table: [string, string][]) {
+  return page.evaluate((table) => {
+    const resolve = (colour: string) => {
+      const probe = document.createElement('div');
+      probe.style.color = colour;
+      document.body.append(probe);
+      const value = getComputedStyle(probe).color;
+      probe.remove();
+      return value;
+    };
+    return table.map(([selector, colour]) => {
+      const icons = Array.from(document.querySelectorAll(selector));
+      const painted = new Set<string>();
+      for (const icon of icons) {
+        for (const shape of Array.from(icon.querySelectorAll('*'))) {
+          const style = getComputedStyle(shape);
+          for (const paint of [style.stroke, style.fill]) if (paint !== 'none') painted.add(paint);
+        }
+      }
+      return { selector, found: icons.length > 0, painted: [...painted], expected: [resolve(colour)] };
+    });
+  }, table);
+}
+
+describe('colours shown', () => {
+  it('paints every icon in the colour given to it or to the button it is drawn in', async () => {
+    const { context, page } = await openPage(rig.browser);
+    try {
+      const seen: Record<string, unknown> = {};
+      const wanted: Record<string, unknown> = {};
+      await tourScreens(page, rig, 'dark-blue', async (screen) => {
+        for (const { selector, found, painted, expected } of await iconPaint(
+          page,
+          ICON_COLOURS[screen] ?? [],
+        )) {
+          seen[`${screen}: ${selector}`] = found ? painted : 'no icon found';
+          wanted[`${screen}: ${selector}`] = expected;
+        }
+      });
+      expect(seen).toEqual(wanted);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it.each(['dark-pink', 'dark-blue', 'light'])(
+    'in %s every text and icon stands out at least 3:1 from what lies behind it',
+    async (theme) => {
+      const { context, page } = await openPage(rig.browser);
+      try {
+        const failures: Record<string, LowContrast[]> = {};
+        const measured: Record<string, number> = {};
+        await tourScreens(page, rig, theme, async (screen) => {
+          await settle(page);
+          const report = await measureContrast(page, 3);
+          failures[screen] = report.failures;
+          measured[screen] = report.measured;
+          await screenshot(page, `${theme}-${screen.replace(' ', '-')}`);
+        });
+        expect(failures).toEqual(Object.fromEntries(SCREENS.map((screen) => [screen, []])));
+        for (const screen of SCREENS) expect(measured[screen], screen).toBeGreaterThan(3);
+      } finally {
+        await context.close();
+      }
+    },
+  );
 });

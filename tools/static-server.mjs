@@ -1,4 +1,4 @@
-// A small static file server for the built page: used by `make run` and by the browser
+// A small static file server for the built page: used by `make serve` and by the browser
 // tests. Answers unknown paths with 404 (the page uses no routes), never lists folders
 // and never leaves its root.
 import { createServer } from 'node:http';

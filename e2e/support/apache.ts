@@ -15,10 +15,8 @@ const TEMPLATE = resolve(import.meta.dirname, '../../tests/relay/httpd.conf.in')
 export type OptionalModule = 'rewrite' | 'headers';
 
 export interface ApacheOptions {
-  /** Folder copied into the server's document root. */
+  /** Folder copied, as it is, into the server's document root. */
   docRoot: string;
-  /** Files copied over the copy, as [source, name in the document root]. */
-  extraFiles?: [string, string][];
   /** Loopback address to listen on. */
   host?: string;
   /** Also serve the same folder over https on a second port (self-signed certificate). */
@@ -34,6 +32,8 @@ export interface Apache {
   httpsUrl?: string;
   close(): Promise<void>;
   errorLog(): Promise<string>;
+  /** One line per answered request: client, "request line", status. */
+  accessLog(): Promise<string>;
 }
 
 async function freePort(host: string): Promise<number> {
@@ -78,7 +78,6 @@ export async function startApache(options: ApacheOptions): Promise<Apache> {
   await chmod(root, 0o755);
   const docRoot = join(root, 'htdocs');
   await cp(options.docRoot, docRoot, { recursive: true });
-  for (const [source, name] of options.extraFiles ?? []) await cp(source, join(docRoot, name));
   await promisify(execFile)('chmod', ['-R', 'a+rX', docRoot]);
 
   const port = await freePort(host);
@@ -128,13 +127,14 @@ export async function startApache(options: ApacheOptions): Promise<Apache> {
   process.once('exit', killOnExit);
   let stderr = '';
   child.stderr?.on('data', (chunk) => (stderr += chunk));
-  const errorLog = async () => {
+  const readLog = async (name: string) => {
     try {
-      return await readFile(join(root, 'error.log'), 'utf8');
+      return await readFile(join(root, name), 'utf8');
     } catch {
       return '';
     }
   };
+  const errorLog = () => readLog('error.log');
 
   // Bounded wait: up to 10 s for both ports to accept connections.
   for (let attempt = 0; ; attempt++) {
@@ -156,6 +156,7 @@ export async function startApache(options: ApacheOptions): Promise<Apache> {
     url: `http://${host}:${port}/`,
     httpsUrl: tlsPort === undefined ? undefined : `https://${host}:${tlsPort}/`,
     errorLog,
+    accessLog: () => readLog('access.log'),
     close: async () => {
       await stop(child);
       process.off('exit', killOnExit);

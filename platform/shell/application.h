@@ -14,7 +14,8 @@
 namespace yarelo::shell {
 
 // What the shell sets up once the loop is ready: the window `main` with its web view, its page
-// scripts and its bridge. Destroying it ends the pool's work first, then closes the window.
+// scripts and its bridge. Destroying it closes the window, then lets the pool's queued tasks
+// finish before what they use goes away.
 class Application {
  public:
   static package::Result<std::unique_ptr<Application>> set_up(GtkApplication* app,

@@ -24,6 +24,23 @@ const char* termination_reason(WebKitWebProcessTerminationReason reason) {
   return "of an unknown reason";
 }
 
+// What the page's context menu keeps: editing. Going back, reloading, opening or downloading
+// links, images and media have no place in a player's window.
+bool editing_action(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 package::Result<std::unique_ptr<WebView>> WebView::create(const package::ApplicationPackage& package,
@@ -56,6 +73,7 @@ package::Result<std::unique_ptr<WebView>> WebView::create(const package::Applica
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), self);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), self);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), self);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
   return out;
 }
@@ -100,6 +118,16 @@ gboolean WebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GE
   services::log_warn(kTarget, "loading a page of " + (origin.empty() ? std::string("no origin") : origin) +
                                   " failed: " + (error ? error->message : "unknown error"));
   return FALSE;
+}
+
+gboolean WebView::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer) {
+  for (guint i = webkit_context_menu_get_n_items(menu); i-- > 0;) {
+    WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i);
+    if (!editing_action(webkit_context_menu_item_get_stock_action(item)))
+      webkit_context_menu_remove(menu, item);
+  }
+  // No menu at all where there is nothing to edit.
+  return webkit_context_menu_get_n_items(menu) == 0;
 }
 
 void WebView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,

@@ -13,8 +13,8 @@ namespace yarelo::shell {
 
 // The web view of the window `main` with what it stands on: a network session whose data and
 // cache live in the per-user folder, a web context that serves the private origin, media that
-// start without a gesture, navigation kept to the private origin, and recovery from a web
-// process that ends.
+// start without a gesture, navigation kept to the private origin, a context menu with editing
+// only, and recovery from a web process that ends.
 class WebView {
  public:
   // Makes the session's folders (with their parents) before the view.
@@ -37,6 +37,8 @@ class WebView {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
                                  gpointer self);
+  static gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                  gpointer self);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                         gpointer self);
 

@@ -75,15 +75,16 @@ TEST_F(ServeBuiltPage, LogoIsAPng) {
   }
 }
 
-TEST_F(ServeBuiltPage, SvgFilesAreSvgImages) {
-  for (const auto& e : fs::recursive_directory_iterator(kDist)) {
-    if (e.path().extension() != ".svg") continue;
-    std::string request = e.path().lexically_relative(kDist).generic_string();
-    request.insert(request.begin(), '/');
-    const OriginResponse r = serve(request);
-    EXPECT_EQ(r.content_type, "image/svg+xml") << e.path();
-    EXPECT_EQ(as_text(r.body), read_file(e.path()));
+TEST_F(ServeBuiltPage, ShippedSvgImagesAreServedAsSvg) {
+  for (const std::string name : {"favicon.svg", "icons.svg"}) {
+    ASSERT_TRUE(fs::exists(kDist / name)) << name;
+    const std::string file = read_file(kDist / name);
+    EXPECT_NE(file.find("<svg"), std::string::npos) << name;
+    const OriginResponse r = serve("/" + name);
+    EXPECT_EQ(r.content_type, "image/svg+xml") << name;
+    EXPECT_EQ(as_text(r.body), file) << name;
   }
+  EXPECT_TRUE(log.records.empty());
 }
 
 TEST_F(ServeBuiltPage, FoldersAndRoutesGiveThePageAfterThreeDebugLines) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "services/dialog/dialog_service.h"
 #include "services/file/file_commands.h"
@@ -11,6 +13,7 @@
 #include "shell/builder.h"
 #include "shell/core_commands.h"
 #include "shell/page_scripts.h"
+#include "shell/task_pool.h"
 #include "yarelo/package/config.h"
 
 namespace yarelo::shell {
@@ -188,6 +191,22 @@ TEST(PageScripts, TheDialogServiceReplacesAlertAndConfirmWithTheArgumentsOwnToSt
   EXPECT_NE(dialog.page_script.find("window.alert"), std::string::npos);
   EXPECT_NE(dialog.page_script.find("window.confirm = async function"), std::string::npos);
   EXPECT_NE(dialog.page_script.find("message.toString()"), std::string::npos);
+}
+
+TEST(TaskPool, RunsEveryTaskOffTheCallersThreadBeforeItGoes) {
+  std::atomic<int> done = 0;
+  std::atomic<int> on_caller = 0;
+  const auto caller = std::this_thread::get_id();
+  {
+    TaskPool pool(3);
+    for (int i = 0; i < 100; ++i)
+      pool.post([&] {
+        if (std::this_thread::get_id() == caller) ++on_caller;
+        ++done;
+      });
+  }
+  EXPECT_EQ(done, 100);
+  EXPECT_EQ(on_caller, 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Helpers of the tests that use the fake panel: a panel per test file, and raw HTTP requests
 // whose path goes out exactly as written (fetch would normalise it).
-import { request } from 'node:http';
+import { createServer, request } from 'node:http';
 import { afterAll, beforeAll, beforeEach } from 'vitest';
 import { startFakePanel } from './server.mjs';
 
@@ -71,3 +71,41 @@ export async function getJson(base, path) {
 
 export const api = (query) => `/player_api.php?${query}`;
 export const demo = (rest = '') => api(`username=demo&password=secret${rest}`);
+
+/**
+ * A relay on 127.0.0.1 in front of `target` that holds every request until `release()`, and
+ * from then on lets everything through; so the order in which answers arrive is the test's choice.
+ * @param {string} target
+ */
+export async function startGate(target) {
+  /** @type {(() => void)[]} */
+  const held = [];
+  let open = false;
+  const server = createServer((req, res) => {
+    const forward = () => {
+      const upstream = request(target + req.url, { method: req.method }, (answer) => {
+        res.writeHead(answer.statusCode ?? 502, answer.headers);
+        answer.pipe(res);
+      });
+      upstream.on('error', () => res.destroy());
+      upstream.end();
+    };
+    if (open) forward();
+    else held.push(forward);
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', () => done(undefined)));
+  const address = /** @type {import('node:net').AddressInfo} */ (server.address());
+  return {
+    url: `http://127.0.0.1:${address.port}`,
+    heldCount: () => held.length,
+    release: () => {
+      open = true;
+      held.splice(0).forEach((go) => go());
+    },
+    close: () =>
+      new Promise((done) => {
+        server.closeAllConnections();
+        server.close(() => done(undefined));
+      }),
+  };
+}

@@ -89,14 +89,25 @@ export function CatalogueBrowser({
               letter
             )}
           </div>
-          <div>
-            <div style={{ fontWeight: 600, fontSize: '18px' }}>{displayName}</div>
+          <div style={{ minWidth: 0 }}>
+            <div
+              style={{
+                fontWeight: 600,
+                fontSize: '18px',
+                whiteSpace: 'nowrap',
+                textOverflow: 'ellipsis',
+                overflow: 'hidden',
+              }}
+            >
+              {displayName}
+            </div>
             <div style={{ fontSize: '12px', color: 'var(--text-secondary)' }}>Ativo</div>
           </div>
         </div>
         <div style={{ display: 'flex', gap: '16px', alignItems: 'center' }}>
           <div className="theme-selector" style={{ display: 'flex', gap: '8px', alignItems: 'center' }}>
-            <Palette size={16} color="var(--text-secondary)" />
+            {/* Its dots are filled with the current colour, which a stroke colour would not set. */}
+            <Palette size={16} style={{ color: 'var(--text-secondary)' }} />
             <select
               value={currentTheme}
               onChange={(event) => setTheme(event.target.value)}

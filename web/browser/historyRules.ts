@@ -80,13 +80,18 @@ export function positionSeconds(value: unknown): number {
   return Number.isFinite(seconds) && seconds > 0 ? seconds : 0;
 }
 
-/** The continue-watching record of the same identity, if any. */
+/**
+ * The continue-watching record of the same identity, if any. A damaged one, whose position is
+ * no number, is ignored whole.
+ */
 export function findResumeRecord(
   continueWatching: readonly unknown[],
   id: string,
 ): ContinueWatchingRecord | undefined {
   for (const record of continueWatching) {
-    if (isRecord(record) && itemId(record) === id) return record as ContinueWatchingRecord;
+    if (isRecord(record) && itemId(record) === id && Number.isFinite(record.position)) {
+      return record as ContinueWatchingRecord;
+    }
   }
   return undefined;
 }

@@ -374,6 +374,23 @@ describe('overlapping loads', () => {
     expect(result.current.visibleItems).toStrictEqual([{ stream_id: 9, name: 'Fav' }]);
   });
 
+  it.each([
+    ['its episodes', { 1: [{ id: 'f1' }] }, 'series_episodes', ['f1'], [] as string[][]],
+    ['the alert of its failure', { 1: 'not a season' }, 'favorites', [], [['Failed to load episodes']]],
+  ])('the favourites card lets a series load run on to %s', async (_label, episodes, view, ids, alerts) => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const { result } = renderCatalogue(client, [{ stream_id: 9, name: 'Fav' }]);
+    act(() => void result.current.openSeries(4, 'Fourth', ''));
+    const held = await gated.take('get_series_info');
+    act(() => result.current.openFavorites());
+    expect(result.current.currentView).toBe('favorites');
+    await act(async () => held.release({ episodes }));
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    expect(result.current.currentView).toBe(view);
+    expect(result.current.episodeList.map((e) => e.id)).toStrictEqual(ids);
+    expect(alert.mock.calls).toStrictEqual(alerts);
+  });
+
   it('a load that ends after unmounting changes nothing', async () => {
     const log = vi.spyOn(console, 'log');
     const { result, unmount } = renderCatalogue(client);

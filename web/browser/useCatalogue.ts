@@ -192,11 +192,10 @@ export function useCatalogue({
   );
 
   const openFavorites = useCallback(() => {
-    // The favourites view shows no section: a section load still running is dropped.
+    // The favourites view shows no section: a section load still running is dropped. A series
+    // load goes on and still opens its episodes.
     sectionLoadRef.current++;
-    seriesLoadRef.current++;
     setSectionLoading(false);
-    setSeriesLoading(false);
     setCurrentView('favorites');
     setCategories(NO_CATEGORIES);
     setSelectedCategory(null);

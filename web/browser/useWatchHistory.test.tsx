@@ -138,6 +138,23 @@ describe('playItem', () => {
     expect(result.current.history.recentMovies[0].id).toBe(42);
   });
 
+  it.each([['abc'], [null], [{ seconds: 600 }]])(
+    "ignores a continue-watching record whose position is %j: no resume line, the item's own position",
+    async (position) => {
+      const log = vi.spyOn(console, 'log');
+      const cw = [
+        { ...film(42), position, duration: 1200, last_updated: 1 },
+      ] as unknown as ContinueWatchingRecord[];
+      const { result, requests } = setup({
+        view: 'vod',
+        history: { ...emptyHistory(), continueWatching: cw },
+      });
+      await act(() => result.current.playItem({ ...film(42), position: 30 }));
+      expect(requests[0].position).toBe(30);
+      expect(log.mock.calls.some(([line]) => String(line).startsWith('[PLAYER] Resuming'))).toBe(false);
+    },
+  );
+
   it.each([
     [5.0, 0],
     [5.1, 1],

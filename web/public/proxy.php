@@ -2,9 +2,9 @@
 // Relay for provider API calls of the page when it is served by an ordinary web server:
 // performs the call on the server's side and hands the answer back to any origin.
 //
-// Only provider API addresses (http or https, path ending in /player_api.php) are fetched,
-// redirects included, so the relay cannot be used to read arbitrary pages of other hosts
-// or of the server's own network.
+// Only provider API addresses (http or https, last path segment player_api.php, no user
+// information) are fetched, redirects included, so the relay cannot be used to read arbitrary
+// pages of other hosts or of the server's own network, nor to run other scripts there.
 
 header('Access-Control-Allow-Origin: *');
 header('Access-Control-Allow-Methods: GET, POST, OPTIONS');
@@ -12,7 +12,7 @@ header('Access-Control-Allow-Headers: Content-Type');
 
 const RELAY_TIME_LIMIT_SECONDS = 30;
 const RELAY_MAX_REDIRECTS = 5;
-const RELAY_API_SUFFIX = '/player_api.php';
+const RELAY_API_SEGMENT = 'player_api.php';
 
 function relay_fail(int $status, string $message): void
 {
@@ -38,22 +38,44 @@ function relay_query_pairs(string $query): array
     return $pairs;
 }
 
-// Returns an error text when the address may not be fetched, else null.
-function relay_refusal(string $url): ?string
+// The address to fetch, rebuilt from the parts that were checked so that curl cannot read it
+// differently, or the reason it is refused: [address, null] or [null, reason].
+function relay_checked_address(string $url): array
 {
+    // PHP's URL parser would turn them into "_", and curl refuses a NUL with an exception.
+    if (preg_match('/[\x00-\x1F\x7F]/', $url)) {
+        return [null, 'Malformed target URL'];
+    }
     $parts = parse_url($url);
     if ($parts === false || !isset($parts['scheme'], $parts['host'])) {
-        return 'Malformed target URL';
+        return [null, 'Malformed target URL'];
     }
     $scheme = strtolower($parts['scheme']);
     if ($scheme !== 'http' && $scheme !== 'https') {
-        return 'Protocol "' . $scheme . '" not supported';
+        return [null, 'Protocol "' . $scheme . '" not supported'];
     }
+    // curl would send them upstream as Basic authentication.
+    if (isset($parts['user']) || isset($parts['pass'])) {
+        return [null, 'Addresses with user information are not relayed'];
+    }
+    // A server runs "/x.php/player_api.php" as the script x.php (the rest is path info), so no
+    // earlier segment may name a script: decoded, as the server decodes it, and without the
+    // trailing dots and spaces that Windows drops from file names.
     $path = $parts['path'] ?? '';
-    if (substr($path, -strlen(RELAY_API_SUFFIX)) !== RELAY_API_SUFFIX) {
-        return 'Only provider API addresses are relayed';
+    $segments = explode('/', rawurldecode($path));
+    if (array_pop($segments) !== RELAY_API_SEGMENT) {
+        return [null, 'Only provider API addresses are relayed'];
     }
-    return null;
+    foreach ($segments as $segment) {
+        if (str_ends_with(strtolower(rtrim($segment, '. ')), '.php')) {
+            return [null, 'Only provider API addresses are relayed'];
+        }
+    }
+    $address = $scheme . '://' . $parts['host'] . (isset($parts['port']) ? ':' . $parts['port'] : '') . $path;
+    if (isset($parts['query'])) {
+        $address .= '?' . $parts['query'];
+    }
+    return [$address, null];
 }
 
 if (($_SERVER['REQUEST_METHOD'] ?? 'GET') === 'OPTIONS') {
@@ -85,7 +107,7 @@ if ($forward) {
 $deadline = microtime(true) + RELAY_TIME_LIMIT_SECONDS;
 $redirects = 0;
 while (true) {
-    $refusal = relay_refusal($url);
+    [$address, $refusal] = relay_checked_address($url);
     if ($refusal !== null) {
         relay_fail(500, $refusal);
     }
@@ -96,7 +118,7 @@ while (true) {
 
     $ch = curl_init();
     curl_setopt_array($ch, [
-        CURLOPT_URL => $url,
+        CURLOPT_URL => $address,
         CURLOPT_HTTPGET => true,
         CURLOPT_RETURNTRANSFER => true,
         CURLOPT_FOLLOWLOCATION => false,

@@ -1,9 +1,9 @@
 import { renderToString } from 'react-dom/server';
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACCOUNTS_STORAGE_KEY, accountDataKey } from './accountStorage';
 import { App } from './App';
-import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
+import { setupFakePanel, startGate } from '../../tools/fake-panel/test-support.mjs';
 import { sealSecret } from './secrets';
 import type { Account } from './types';
 
@@ -27,6 +27,31 @@ async function demoAccount(id: string, extra: Partial<Account> = {}): Promise<Ac
     password: await sealSecret('secret'),
     ...extra,
   };
+}
+
+/** A continue-watching record of the panel's first film, left at 42 s of 100 s. */
+async function filmInProgress() {
+  return {
+    stream_id: 1000001,
+    name: 'Filme Teste',
+    title: 'Filme Teste',
+    type: 'vod',
+    url: await sealSecret(`${panel.url}/movie/demo/secret/1000001.mp4`),
+    position: 42,
+    duration: 100,
+    last_updated: 1,
+  };
+}
+
+function storedData(username: string) {
+  return JSON.parse(localStorage.getItem(accountDataKey(username)) ?? 'null');
+}
+
+function fillLoginForm(url: string, username: string, password: string) {
+  fireEvent.change(screen.getByPlaceholderText('http://example.com:8080'), { target: { value: url } });
+  fireEvent.change(screen.getByPlaceholderText('Username'), { target: { value: username } });
+  fireEvent.change(screen.getByPlaceholderText('Password'), { target: { value: password } });
+  fireEvent.submit(document.querySelector('form')!);
 }
 
 function renderApp() {
@@ -74,7 +99,8 @@ describe('the screen at start', () => {
       zIndex: '10',
       background: 'none',
       borderStyle: 'none',
-      color: 'rgb(255, 255, 255)',
+      // The theme's text colour: white in the dark themes, readable on the light one too.
+      color: 'var(--text-primary)',
       cursor: 'pointer',
       display: 'flex',
       alignItems: 'center',
@@ -102,16 +128,7 @@ describe('profiles', () => {
 
   it('hides the browser while a stream plays, keeps it mounted, and shows it again on close', async () => {
     localStorage.setItem(ACCOUNTS_STORAGE_KEY, JSON.stringify([await demoAccount('1', { name: 'Sala' })]));
-    const record = {
-      stream_id: 1000001,
-      name: 'Filme Teste',
-      title: 'Filme Teste',
-      type: 'vod',
-      url: await sealSecret(`${panel.url}/movie/demo/secret/1000001.mp4`),
-      position: 42,
-      duration: 100,
-      last_updated: 1,
-    };
+    const record = await filmInProgress();
     localStorage.setItem(
       accountDataKey('demo'),
       JSON.stringify({ favorites: [], history: { continueWatching: [record] } }),
@@ -158,15 +175,92 @@ describe('profiles', () => {
   it('adds an account from the form and opens it', async () => {
     renderApp();
     await screen.findByRole('button', { name: 'Login' });
-    fireEvent.change(screen.getByPlaceholderText('http://example.com:8080'), {
-      target: { value: panel.url },
-    });
-    fireEvent.change(screen.getByPlaceholderText('Username'), { target: { value: 'demo' } });
-    fireEvent.change(screen.getByPlaceholderText('Password'), { target: { value: 'secret' } });
-    fireEvent.submit(document.querySelector('form')!);
+    fillLoginForm(panel.url, 'demo', 'secret');
     await waitFor(() => expect(document.querySelector('.dashboard-header')).not.toBeNull());
     const [stored] = JSON.parse(localStorage.getItem(ACCOUNTS_STORAGE_KEY)!);
     expect(stored).toMatchObject({ name: 'demo', url: panel.url, username: 'demo' });
     expect(stored.password).toMatch(/^sealed1:/);
+  });
+});
+
+describe('switching accounts', () => {
+  it('shows a fresh browser at home for a login that completes after another profile was opened', async () => {
+    const gate = await startGate(panel.url);
+    try {
+      localStorage.setItem(ACCOUNTS_STORAGE_KEY, JSON.stringify([await demoAccount('1', { name: 'Sala' })]));
+      renderApp();
+      fireEvent.click(await screen.findByText('Adicionar Usuário'));
+      fillLoginForm(gate.url, 'spaced', 'p a@s/s+w:rd');
+      await waitFor(() => expect(gate.heldCount()).toBe(1));
+
+      fireEvent.click(screen.getByText(BACK));
+      fireEvent.click(await screen.findByText('Sala'));
+      fireEvent.click(await screen.findByText('Filmes'));
+      await waitFor(() => expect(document.querySelectorAll('.grid-item').length).toBeGreaterThan(0));
+
+      gate.release();
+      await waitFor(() =>
+        expect(document.querySelector('.dashboard-header')?.textContent).toContain('spaced'),
+      );
+      expect(screen.getByText('Painel')).toBeTruthy();
+      expect(document.querySelector('.view-container')).toBeNull();
+    } finally {
+      await gate.close();
+    }
+  });
+});
+
+describe('what the root hands to the player', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('resumes at the request position and forwards every progress report to the request', async () => {
+    vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
+    localStorage.setItem(ACCOUNTS_STORAGE_KEY, JSON.stringify([await demoAccount('1', { name: 'Sala' })]));
+    const record = await filmInProgress();
+    localStorage.setItem(
+      accountDataKey('demo'),
+      JSON.stringify({ favorites: [], history: { continueWatching: [record] } }),
+    );
+    renderApp();
+    fireEvent.click(await screen.findByText('Sala'));
+    fireEvent.click(await screen.findByText('Filme Teste'));
+    await waitFor(() => expect(document.querySelector('video')).not.toBeNull());
+    const video = document.querySelector('video')!;
+    Object.defineProperty(video, 'duration', { configurable: true, get: () => 100 });
+
+    // Only the player's report timer is driven by the test; requests and waits run as usual.
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    act(() => {
+      video.dispatchEvent(new Event('loadedmetadata'));
+    });
+    expect(video.currentTime).toBe(42);
+
+    for (const position of [60, 70]) {
+      video.currentTime = position;
+      act(() => vi.advanceTimersByTime(5000));
+      await waitFor(() => expect(storedData('demo').history.continueWatching[0].position).toBe(position));
+    }
+  });
+
+  it.each([
+    ['continue-watching', 'continueWatching', { stream_id: 7, type: 'vod', position: 10, duration: 100 }],
+    ['recent-channel', 'recentChannels', { stream_id: 8, type: 'hls' }],
+  ])('shows a %s record whose title is no text as an empty title', async (_label, list, fields) => {
+    localStorage.setItem(ACCOUNTS_STORAGE_KEY, JSON.stringify([await demoAccount('1', { name: 'Sala' })]));
+    const record = { ...fields, title: { damaged: true }, name: ['x'] };
+    localStorage.setItem(
+      accountDataKey('demo'),
+      JSON.stringify({ favorites: [], history: { [list]: [record] } }),
+    );
+    renderApp();
+    fireEvent.click(await screen.findByText('Sala'));
+    await waitFor(() => expect(document.querySelector('.mini-card')).not.toBeNull());
+    fireEvent.click(document.querySelector('.mini-card')!);
+    await waitFor(() => expect(document.querySelector('.player-fullscreen-container')).not.toBeNull());
+    expect(document.querySelector('.player-fullscreen-container span')?.textContent).toBe('');
+    fireEvent.click(document.querySelector('.player-fullscreen-container svg')!);
+    await waitFor(() => expect(document.querySelector('.mini-card')).not.toBeNull());
   });
 });

@@ -3,11 +3,13 @@ import { Player } from '../player/Player';
 import { LoginPage } from './LoginPage';
 import { ProfilePicker } from './ProfilePicker';
 import { useAccounts } from './useAccounts';
+import { displayText } from './displayText';
 
 export function App() {
   const {
     accounts,
     client,
+    accountSession,
     currentStream,
     setCurrentStream,
     addingProfile,
@@ -46,7 +48,9 @@ export function App() {
         {client ? (
           <>
             <div style={{ display: currentStream ? 'none' : 'block', height: '100%', overflow: 'hidden' }}>
+              {/* Keyed by the opening: another account never inherits a browser's view, lists or loads. */}
               <CatalogueBrowser
+                key={accountSession}
                 client={client}
                 onLogout={logout}
                 onSelectStream={selectStream}
@@ -59,7 +63,7 @@ export function App() {
             {currentStream && (
               <Player
                 streamUrl={currentStream.url}
-                title={currentStream.title}
+                title={displayText(currentStream.title)}
                 type={currentStream.type}
                 initialPosition={currentStream.position || 0}
                 onProgress={forwardProgress}

@@ -196,6 +196,9 @@ describe('the photo', () => {
     const expected = PHOTO_DATA_URL_PREFIX + Buffer.from(PNG_BYTES).toString('base64');
     expect(preview.getAttribute('src')).toBe(expected);
     expect(PHOTO_DATA_URL_PREFIX).toBe('data:image/jpeg;base64,');
+    expect(screen.queryByRole('button', { name: 'Selecionar Foto' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Alterar Foto' }));
+    await waitFor(() => expect(api.dialog.open).toHaveBeenCalledTimes(2));
 
     fill({ url: panel.url, username: 'demo', password: 'secret' });
     submit();

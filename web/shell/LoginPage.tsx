@@ -22,7 +22,7 @@ export function LoginPage({ showBackButton, onBack, onLogin }: LoginPageProps) {
             zIndex: 10,
             background: 'none',
             border: 'none',
-            color: '#fff',
+            color: 'var(--text-primary)',
             cursor: 'pointer',
             display: 'flex',
             alignItems: 'center',

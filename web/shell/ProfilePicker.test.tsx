@@ -98,6 +98,16 @@ describe('ProfilePicker', () => {
     expect(document.querySelector('.profile-name')!.textContent).toBe('');
   });
 
+  it.each([
+    ['an object', { src: 'data:image/png;base64,AAAA' }],
+    ['a list', ['data:image/png;base64,AAAA']],
+  ])('shows the placeholder for a damaged photo that is %s', (_label, profileImage) => {
+    const damaged = { ...account('1', 'http://one.example'), profileImage } as unknown as Account;
+    renderPicker([damaged]);
+    expect(document.querySelector('.profile-avatar img')).toBeNull();
+    expect(document.querySelector('.profile-avatar svg')).not.toBeNull();
+  });
+
   it('tries the logo under its other name once when it fails to load', () => {
     renderPicker([]);
     const logo = screen.getByAltText('Yarelo TV Player Logo');

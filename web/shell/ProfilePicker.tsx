@@ -44,9 +44,9 @@ export function ProfilePicker({ accounts, openProfile, removeAccount, onAddProfi
               onClick={() => openProfile(account)}
             >
               <div className="profile-avatar">
-                {account.profileImage ? (
+                {displayText(account.profileImage) ? (
                   <img
-                    src={account.profileImage}
+                    src={displayText(account.profileImage)}
                     alt={displayText(account.name)}
                     style={{ width: '100%', height: '100%', objectFit: 'cover', borderRadius: 'inherit' }}
                   />

@@ -1,46 +1,11 @@
-import { createServer, request as httpRequest, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import type { MouseEvent } from 'react';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACCOUNTS_STORAGE_KEY, accountDataKey } from './accountStorage';
-import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
+import { setupFakePanel, startGate } from '../../tools/fake-panel/test-support.mjs';
 import { isSealed, openSecret, sealSecret } from './secrets';
 import type { Account, LoginResult } from './types';
 import { OPEN_PROFILE_FAILED, REMOVE_ACCOUNT_QUESTION, useAccounts } from './useAccounts';
-
-// A relay in front of the panel that holds every request until it is let through, so that
-// the order in which two authentications answer is the test's choice.
-async function startGate(target: string) {
-  const held: (() => void)[] = [];
-  let open = false;
-  const server: Server = createServer((req, res) => {
-    const forward = () => {
-      const upstream = httpRequest(target + req.url, { method: req.method }, (answer) => {
-        res.writeHead(answer.statusCode ?? 502, answer.headers);
-        answer.pipe(res);
-      });
-      upstream.on('error', () => res.destroy());
-      upstream.end();
-    };
-    if (open) forward();
-    else held.push(forward);
-  });
-  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
-  return {
-    url: `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
-    heldCount: () => held.length,
-    release: () => {
-      open = true;
-      held.splice(0).forEach((go) => go());
-    },
-    close: () =>
-      new Promise<void>((done) => {
-        server.closeAllConnections();
-        server.close(() => done());
-      }),
-  };
-}
 
 const panel = setupFakePanel();
 
@@ -254,6 +219,112 @@ describe('opening a profile', () => {
     } finally {
       await gate.close();
     }
+  });
+
+  it.each([
+    ['fails after the later one opened', 'wrong', false],
+    ['fails while the later one still authenticates', 'wrong', true],
+    ['succeeds while the later one still authenticates', 'secret', true],
+  ])(
+    'an opening overtaken by a later one that %s neither opens nor alerts',
+    async (_label, firstPassword, laterHeld) => {
+      const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+      const firstGate = await startGate(panel.url);
+      const laterGate = await startGate(panel.url);
+      try {
+        const first = await demoAccount('1', {
+          url: firstGate.url,
+          password: await sealSecret(firstPassword),
+        });
+        const later = await demoAccount('2', {
+          url: laterHeld ? laterGate.url : panel.url,
+          username: 'spaced',
+          password: await sealSecret('p a@s/s+w:rd'),
+        });
+        const { result } = await mountWith([first, later]);
+        await waitFor(() => expect(result.current.accounts).toHaveLength(2));
+
+        let firstOpening!: Promise<void>;
+        let laterOpening!: Promise<void>;
+        act(() => {
+          firstOpening = result.current.openProfile(result.current.accounts[0]);
+        });
+        await waitFor(() => expect(firstGate.heldCount()).toBe(1));
+        act(() => {
+          laterOpening = result.current.openProfile(result.current.accounts[1]);
+        });
+        if (laterHeld) await waitFor(() => expect(laterGate.heldCount()).toBe(1));
+        else await act(() => laterOpening);
+
+        firstGate.release();
+        await act(() => firstOpening);
+        expect(alert).not.toHaveBeenCalled();
+        expect(result.current.client?.username ?? null).toBe(laterHeld ? null : 'spaced');
+
+        laterGate.release();
+        await act(() => laterOpening);
+        expect(result.current.client?.username).toBe('spaced');
+        expect(alert).not.toHaveBeenCalled();
+      } finally {
+        await Promise.all([firstGate.close(), laterGate.close()]);
+      }
+    },
+  );
+
+  it('never opens a profile removed while it authenticates, and its data stays removed', async () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    vi.spyOn(window, 'confirm').mockImplementation((() => Promise.resolve(true)) as unknown as () => boolean);
+    const gate = await startGate(panel.url);
+    try {
+      localStorage.setItem(accountDataKey('demo'), '{"favorites":[]}');
+      const { result } = await mountWith([await demoAccount('1', { url: gate.url })]);
+      await waitFor(() => expect(result.current.accounts).toHaveLength(1));
+      let opening!: Promise<void>;
+      act(() => {
+        opening = result.current.openProfile(result.current.accounts[0]);
+      });
+      await waitFor(() => expect(gate.heldCount()).toBe(1));
+      await act(() => result.current.removeAccount(undefined, '1'));
+      expect(localStorage.getItem(accountDataKey('demo'))).toBeNull();
+
+      gate.release();
+      await act(() => opening);
+      expect(result.current.client).toBeNull();
+      expect(result.current.selectedAccount).toBeNull();
+      expect(localStorage.getItem(accountDataKey('demo'))).toBeNull();
+      expect(alert).not.toHaveBeenCalled();
+    } finally {
+      await gate.close();
+    }
+  });
+
+  it('closes an account whose opening ended while its removal was being confirmed', async () => {
+    let answer!: (yes: boolean) => void;
+    const confirm = vi
+      .spyOn(window, 'confirm')
+      .mockImplementation(
+        (() => new Promise<boolean>((done) => (answer = done))) as unknown as () => boolean,
+      );
+    const { result } = await mountWith([
+      await demoAccount('1'),
+      await demoAccount('2', { username: 'other' }),
+    ]);
+    await waitFor(() => expect(result.current.accounts).toHaveLength(2));
+    let removal!: Promise<void>;
+    act(() => {
+      removal = result.current.removeAccount(undefined, '1');
+    });
+    await waitFor(() => expect(confirm).toHaveBeenCalledTimes(1));
+    await act(() => result.current.openProfile(result.current.accounts[0]));
+    await waitFor(() => expect(localStorage.getItem(accountDataKey('demo'))).not.toBeNull());
+
+    answer(true);
+    await act(() => removal);
+    expect(result.current.client).toBeNull();
+    expect(result.current.accounts.map((a) => a.id)).toEqual(['2']);
+    expect(localStorage.getItem(accountDataKey('demo'))).toBeNull();
+    act(() => result.current.setFavorites([{ stream_id: 1 }]));
+    expect(localStorage.getItem(accountDataKey('demo'))).toBeNull();
   });
 });
 

@@ -54,10 +54,11 @@ export function useAccounts() {
   // Changes of the list are applied to the latest list, not to the one of the render that asked.
   const accountsRef = useRef<Account[]>([]);
   const saveQueue = useRef<Promise<unknown>>(Promise.resolve());
-  const clientRef = useRef<ProviderClient | null>(null);
-  // Counts every opening and closing of an account, so that an opening overtaken by another
-  // one while it authenticated can tell and step back.
-  const openCount = useRef(0);
+  const openedRef = useRef<{ client: ProviderClient; account: Account } | null>(null);
+  // Counts every opening begun and every closing: only the latest opening may open or alert.
+  const latestOpening = useRef(0);
+  // Changes with every account opened, so that each opening gets a freshly mounted browser.
+  const [accountSession, setAccountSession] = useState(0);
 
   const username = client?.username;
 
@@ -112,9 +113,9 @@ export function useAccounts() {
   }, []);
 
   const openAccount = useCallback((next: ProviderClient, account: Account) => {
-    const previous = clientRef.current;
-    openCount.current += 1;
-    clientRef.current = next;
+    const previous = openedRef.current?.client;
+    latestOpening.current += 1;
+    openedRef.current = { client: next, account };
     if (previous && previous !== next) {
       setCurrentStream(null);
       // Another user name: its lists must be read before anything is written under its key.
@@ -127,6 +128,7 @@ export function useAccounts() {
     setClient(next);
     setSelectedAccount(account);
     setAddingProfile(false);
+    setAccountSession((session) => session + 1);
   }, []);
 
   const addAccount = useCallback(
@@ -154,7 +156,13 @@ export function useAccounts() {
 
   const openProfile = useCallback(
     async (account: Account): Promise<void> => {
-      const started = openCount.current;
+      const opening = ++latestOpening.current;
+      // Overtaken by a later opening or a closing, or removed meanwhile: this one says nothing.
+      const stillWanted = () =>
+        latestOpening.current === opening &&
+        accountsRef.current.some(
+          (entry) => isAccountRecord(entry) && String(entry.id) === String(account.id),
+        );
       try {
         const password = await openStoredPassword(account.password);
         const next = new ProviderClient(
@@ -165,15 +173,25 @@ export function useAccounts() {
         await next.authenticate();
         next.profileName = displayText(account.name) || displayText(account.username);
         next.profileImage = displayText(account.profileImage);
-        // Another account was opened (or closed) while this one authenticated: keep that one.
-        if (openCount.current !== started) return;
+        if (!stillWanted()) return;
         openAccount(next, account);
       } catch {
-        window.alert(OPEN_PROFILE_FAILED);
+        if (stillWanted()) window.alert(OPEN_PROFILE_FAILED);
       }
     },
     [openAccount],
   );
+
+  const logout = useCallback(() => {
+    latestOpening.current += 1;
+    openedRef.current = null;
+    setClient(null);
+    setSelectedAccount(null);
+    setCurrentStream(null);
+    setDataLoaded(false);
+    setFavorites([]);
+    setHistory(emptyHistory());
+  }, []);
 
   const removeAccount = useCallback(
     async (event: MouseEvent | null | undefined, id: string): Promise<void> => {
@@ -197,6 +215,8 @@ export function useAccounts() {
         console.error('Failed to remove account:', errorMessage(error));
         return;
       }
+      // Its opening may have ended while the box was up: a removed account does not stay open.
+      if (openedRef.current && String(openedRef.current.account.id) === target) logout();
       if (removed && typeof removed.username === 'string') {
         // Accounts with one user name share their data: keep it while one of them remains.
         const shared = stored.some((entry) => isAccountRecord(entry) && entry.username === removed.username);
@@ -210,19 +230,8 @@ export function useAccounts() {
       }
       console.log('Account removed successfully');
     },
-    [saveAccounts],
+    [saveAccounts, logout],
   );
-
-  const logout = useCallback(() => {
-    openCount.current += 1;
-    clientRef.current = null;
-    setClient(null);
-    setSelectedAccount(null);
-    setCurrentStream(null);
-    setDataLoaded(false);
-    setFavorites([]);
-    setHistory(emptyHistory());
-  }, []);
 
   const selectStream = useCallback((request: PlayRequest) => {
     setCurrentStream(request);
@@ -232,6 +241,7 @@ export function useAccounts() {
     accounts,
     selectedAccount,
     client,
+    accountSession,
     currentStream,
     setCurrentStream,
     addingProfile,
