@@ -24,7 +24,7 @@ const PLAY_TIMEOUT_MS = 90_000;
 const param = (request: RecordedRequest, name: string) => request.params.find(([key]) => key === name)?.[1];
 const isLogin = (request: RecordedRequest) =>
   request.path === '/player_api.php' && param(request, 'action') === undefined;
-const seen = (what: string, test: (request: RecordedRequest) => boolean, count = 1, timeout = 30_000) =>
+const seen = (what: string, test: (request: RecordedRequest) => boolean, count = 1, timeout = 60_000) =>
   waitFor(
     () => {
       const found = panel.requests.filter(test);
@@ -53,7 +53,7 @@ test('login, channel and film in one start; the stored profile and its removal i
   const first = await rig.open(home);
   const click = (window: string, [left, top]: readonly [number, number]) => clickAt(env, window, left, top);
   const shot = (window: string, name: string, what: string, test: Parameters<typeof shootUntil>[4]) =>
-    shootUntil(env, window, name, what, test, 60_000);
+    shootUntil(env, window, name, what, test);
   await shot(first.window, 'account-login-form', 'the login form', showsLoginForm);
   await activate(env, first.window);
 

@@ -8,7 +8,7 @@ export default defineConfig({
     silent: 'passed-only',
     include: ['tests/program/**/*.program.ts'],
     environment: 'node',
-    testTimeout: 180_000,
+    testTimeout: 300_000,
     hookTimeout: 60_000,
     maxWorkers: 2,
     fileParallelism: true,

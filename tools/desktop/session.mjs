@@ -3,8 +3,7 @@
 //
 //   const desktop = await startDesktop();   // { display, env, close() }
 //   spawn(program, { env: { ...desktop.env, ... } });
-import { spawn } from 'node:child_process';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 import { waitFor } from './wait.mjs';
 

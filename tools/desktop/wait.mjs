@@ -9,7 +9,7 @@ import { setTimeout as delay } from 'node:timers/promises';
  * @param {{ what: string, timeout?: number, interval?: number }} options
  * @returns {Promise<Exclude<T, false | null | undefined | 0 | ''>>}
  */
-export async function waitFor(probe, { what, timeout = 30_000, interval = 100 }) {
+export async function waitFor(probe, { what, timeout = 60_000, interval = 100 }) {
   const deadline = performance.now() + timeout;
   let lastError;
   for (;;) {

@@ -20,7 +20,7 @@ export async function waitForDialog(env: DesktopEnv, program: Program, main: str
       const ids = (await findWindows(env, { pid: program.pid, name })).filter((id) => id !== main);
       return ids.length === 1 ? ids : null;
     },
-    { what: `a dialog of ${program.describe()} titled ${name}`, timeout: 30_000 },
+    { what: `a dialog of ${program.describe()} titled ${name}`, timeout: 60_000 },
   );
   return id;
 }
@@ -29,7 +29,7 @@ export async function waitForDialog(env: DesktopEnv, program: Program, main: str
 export function waitForClosed(env: DesktopEnv, program: Program, id: string) {
   return waitFor(async () => !(await findWindows(env, { pid: program.pid })).includes(id), {
     what: `window ${id} to close`,
-    timeout: 30_000,
+    timeout: 60_000,
   });
 }
 

@@ -10,11 +10,9 @@ export const PLACES = {
     profileName: [500, 435],
   },
   picker: {
-    firstCard: [414, 510],
     deleteFirst: [475, 450],
   },
   home: {
-    logout: [967, 44],
     live: [172, 244],
     films: [500, 244],
   },

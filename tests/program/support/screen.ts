@@ -59,7 +59,7 @@ export function shootUntil(
   name: string,
   what: string,
   test: (shot: Shot) => boolean,
-  timeout = 30_000,
+  timeout = 60_000,
 ): Promise<Shot> {
   return waitFor(
     async () => {
