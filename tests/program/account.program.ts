@@ -124,8 +124,7 @@ test('login, channel and film in one start; the stored profile and its removal i
   );
   expect(film.headers['sec-fetch-dest']).toBe('video');
   const filmId = film.path.match(/\/([^/]+)\.\w+$/)![1];
-  // The progress reports put the film into continue-watching (from the second one on: the first
-  // comes at 5 s, too early to count).
+  // The progress reports, every 5 s, put the film into continue-watching once it has played 5 s.
   const record = await waitFor(
     async () => {
       const data = (await stored()).yarelotv_data_demo;
