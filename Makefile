@@ -1,4 +1,4 @@
-.PHONY: setup build build-web build-host run serve test typecheck lint test-unit test-e2e test-host bench
+.PHONY: setup build build-web build-host run serve test typecheck lint test-unit test-e2e test-host test-program bench
 
 setup:
 	@scripts/setup
@@ -36,8 +36,11 @@ test-e2e:
 test-host:
 	@ctest --test-dir build/host --output-on-failure
 
+test-program:
+	@npx vitest run --config tests/program/vitest.config.ts
+
 test: build
-	@$(MAKE) --no-print-directory typecheck lint test-unit test-e2e test-host
+	@$(MAKE) --no-print-directory typecheck lint test-unit test-e2e test-host test-program
 
 bench: build
 	@for f in bench/*.bench.mjs; do node "$$f" || exit 1; done

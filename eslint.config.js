@@ -17,7 +17,7 @@ export default tseslint.config(
     },
   },
   {
-    files: ['e2e/**', 'bench/**', 'tools/**', 'scripts/**', '*.config.*'],
+    files: ['e2e/**', 'tests/**', 'bench/**', 'tools/**', 'scripts/**', '*.config.*'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 );

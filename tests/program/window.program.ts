@@ -1,0 +1,66 @@
+// One start of the program on a home whose log file is full: the window as the window manager
+// sees it, the page drawn in it, the log on standard output and in its file, the exit on close.
+import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { expect, test } from 'vitest';
+import { cardinals, closeWindow, geometry, windowIcons, windowTitles } from '../../tools/desktop/x11.mjs';
+import { waitFor } from '../../tools/desktop/wait.mjs';
+import { logFile, ROOT, setupRig, WINDOW_TITLE } from './support/rig';
+import { shootUntil } from './support/screen';
+import { showsLoginForm } from './support/page';
+
+const rig = setupRig();
+
+const LINE =
+  /^\[(\d{4})-(\d{2})-(\d{2})\]\[(\d{2}):(\d{2}):(\d{2})\]\[[^\]\n]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] /;
+const OLD_LINE = 'an old record of an earlier run\n';
+
+test('the window, its page, its log and its end', async () => {
+  const { env } = rig.desktop;
+  const home = rig.home();
+  // A log file at the limit: the start begins a new one.
+  const log = logFile(home);
+  mkdirSync(dirname(log), { recursive: true });
+  writeFileSync(log, OLD_LINE.repeat(Math.ceil(40_000 / OLD_LINE.length)).slice(0, 40_000));
+  const startedAt = Date.now();
+  // A time zone far from UTC: the log's time stamps are UTC all the same.
+  const { program, window } = await rig.open(home, { TZ: 'Asia/Kathmandu' });
+
+  expect(await windowTitles(env, window)).toEqual({ netWmName: WINDOW_TITLE, wmName: WINDOW_TITLE });
+  expect(await geometry(env, window)).toMatchObject({ width: 1000, height: 850, mapped: true });
+  // Decorated: the window manager framed it with a title bar (left, right, top, bottom).
+  const [, , top] = await cardinals(env, window, '_NET_FRAME_EXTENTS');
+  expect(top).toBeGreaterThan(0);
+  // The application icon, not the toolkit's default one, among the window's icons.
+  const icon = new Uint8Array(readFileSync(join(ROOT, 'icons/icon-32.rgba')));
+  const icons = await windowIcons(env, window);
+  const small = icons.find((entry) => entry.width === 32 && entry.height === 32);
+  expect(small, `icons of ${JSON.stringify(icons.map((i) => [i.width, i.height]))}`).toBeDefined();
+  let difference = 0;
+  small!.rgba.forEach((value, i) => (difference += Math.abs(value - icon[i])));
+  expect(difference / icon.length).toBeLessThan(8);
+
+  await shootUntil(env, window, 'window-login-form', 'the login form drawn in the window', showsLoginForm);
+
+  // The log: begun anew, one record a line in the given form, UTC, the same lines on stdout.
+  const logLines = await waitFor(
+    () => {
+      const lines = readFileSync(log, 'utf8').split('\n').filter(Boolean);
+      return lines.length > 0 && lines;
+    },
+    { what: 'a record in the new log file' },
+  );
+  expect(readFileSync(log, 'utf8')).not.toContain(OLD_LINE);
+  for (const line of logLines) expect(line).toMatch(LINE);
+  const [, y, mo, d, h, mi, s] = logLines[0].match(LINE)!;
+  const stamp = Date.UTC(+y, +mo - 1, +d, +h, +mi, +s);
+  expect(stamp).toBeGreaterThanOrEqual(Math.floor(startedAt / 1000) * 1000);
+  expect(stamp).toBeLessThanOrEqual(Date.now());
+
+  await closeWindow(env, window);
+  expect(await program.waitForExit()).toEqual({ code: 0, signal: null });
+  const fileLines = readFileSync(log, 'utf8').split('\n').filter(Boolean);
+  const stdoutLines = program.stdout.split('\n').filter((line) => LINE.test(line));
+  expect(stdoutLines).toEqual(fileLines);
+  expect(statSync(log).size).toBeLessThan(40_000);
+});

@@ -1,0 +1,112 @@
+// A desktop of its own for the program under test: Xvfb on a free display, openbox on it (a
+// window then closes through WM_DELETE_WINDOW, as a user closes it) and a D-Bus session bus.
+//
+//   const desktop = await startDesktop();   // { display, env, close() }
+//   spawn(program, { env: { ...desktop.env, ... } });
+import { execFile, spawn } from 'node:child_process';
+import { promisify } from 'node:util';
+import { waitFor } from './wait.mjs';
+
+const run = promisify(execFile);
+const START_TIMEOUT_MS = 30_000;
+
+/**
+ * Resolves with the first line that `stream` gives, without its line end.
+ * @param {import('node:stream').Readable} stream
+ * @param {string} what
+ * @returns {Promise<string>}
+ */
+function firstLine(stream, what) {
+  return new Promise((done, fail) => {
+    let text = '';
+    const timer = setTimeout(
+      () => fail(new Error(`${what} gave no line in ${START_TIMEOUT_MS} ms`)),
+      START_TIMEOUT_MS,
+    );
+    const finish = (error, line) => {
+      clearTimeout(timer);
+      stream.removeAllListeners('data');
+      if (error) fail(error);
+      else done(line);
+    };
+    stream.setEncoding('utf8');
+    stream.on('data', (part) => {
+      text += part;
+      const end = text.indexOf('\n');
+      if (end >= 0) finish(null, text.slice(0, end).trim());
+    });
+    stream.on('end', () => finish(new Error(`${what} ended before its first line`)));
+  });
+}
+
+/**
+ * Ends a child that this module started, and waits for it.
+ * @param {import('node:child_process').ChildProcess} child
+ */
+async function stopChild(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((done) => child.once('exit', done));
+  child.kill('SIGTERM');
+  const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+  await ended;
+  clearTimeout(timer);
+}
+
+/**
+ * @typedef {{ DISPLAY: string, DBUS_SESSION_BUS_ADDRESS: string }} DesktopEnv
+ * @typedef {{ display: string, env: DesktopEnv, close(): Promise<void> }} Desktop
+ */
+
+/**
+ * Starts Xvfb (screen 1280 x 1024, 24 bits), openbox and a session bus; resolves once the window
+ * manager answers.
+ * @returns {Promise<Desktop>}
+ */
+export async function startDesktop() {
+  /** @type {import('node:child_process').ChildProcess[]} */
+  const children = [];
+  const close = async () => {
+    for (const child of children.reverse()) await stopChild(child);
+  };
+  try {
+    // -displayfd: the server takes the first free display and writes its number to fd 3.
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+    });
+    children.push(xvfb);
+    const xvfbErrors = [];
+    xvfb.stderr?.on('data', (part) => xvfbErrors.push(String(part)));
+    const fd3 = /** @type {import('node:stream').Readable} */ (xvfb.stdio[3]);
+    const number = await firstLine(fd3, 'Xvfb').catch((error) => {
+      throw new Error(`${error.message}: ${xvfbErrors.join('')}`);
+    });
+    const display = `:${number}`;
+
+    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
+    children.push(bus);
+    const address = await firstLine(
+      /** @type {import('node:stream').Readable} */ (bus.stdout),
+      'dbus-daemon',
+    );
+
+    const env = { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: address };
+    const openbox = spawn('openbox', ['--sm-disable'], {
+      stdio: 'ignore',
+      env: { ...process.env, ...env },
+    });
+    children.push(openbox);
+    await waitFor(
+      async () => {
+        const { stdout } = await run('wmctrl', ['-m'], { env: { ...process.env, ...env }, timeout: 5000 });
+        return /Name: Openbox/.test(stdout);
+      },
+      { what: `openbox on ${display}`, timeout: START_TIMEOUT_MS },
+    );
+    return { display, env, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
