@@ -27,11 +27,11 @@ const LOAD_GOAL_FROM = 250_000;
 const LONG_TASK_SIZES = [250_000];
 const LONG_TASK_GOAL_MS = 50;
 const QUIET_WINDOW_MS = 2000;
+// The memory goals bind at this size.
+const MEMORY_GOAL_SIZE = 250_000;
 const RETAINED_GOAL = 1.0;
 const SPINNER_GOAL = 1.2;
 const SEARCH_SIZE = 250_000;
-// The memory goals bind at this size.
-const MEMORY_GOAL_SIZE = 250_000;
 const SEARCH_GOAL = 1.2;
 const DEBOUNCE_MS = 400;
 const WAIT_MS = 120_000;

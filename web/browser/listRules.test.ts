@@ -161,7 +161,15 @@ describe('visible items', () => {
     );
     // Labels on both sides of each chunk's edge.
     const edge = LABEL_CHUNK_SIZE;
-    for (const term of ['canal', `canal ${edge - 1}`, `canal ${edge}`, `${edge * 2}`, 'AÇÚCAR', '9 a', 'zz']) {
+    for (const term of [
+      'canal',
+      `canal ${edge - 1}`,
+      `canal ${edge}`,
+      `${edge * 2}`,
+      'AÇÚCAR',
+      '9 a',
+      'zz',
+    ]) {
       const expected = entries.filter((e) => entryLabelOf(e).toLowerCase().includes(term.toLowerCase()));
       for (const cap of [VISIBLE_ITEMS_CAP, size]) {
         // Twice: the first search makes the chunks it reads, the second reuses them.
