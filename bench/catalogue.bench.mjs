@@ -27,7 +27,7 @@ const LOAD_GOAL_FROM = 250_000;
 const LONG_TASK_SIZES = [250_000];
 const LONG_TASK_GOAL_MS = 50;
 const QUIET_WINDOW_MS = 2000;
-// The memory goals bind at this size.
+// The goal of the retained heap binds at this size; the spinner's, at every size.
 const MEMORY_GOAL_SIZE = 250_000;
 const RETAINED_GOAL = 1.0;
 const SPINNER_GOAL = 1.2;
@@ -273,6 +273,7 @@ async function main() {
           const met = printFigure({
             name: `catalogue: ${name}, card click to first cells / reference, ${size} entries`,
             goal: LOAD_GOAL,
+            binding,
             ...pairedRatios(
               apps.map((run) => run[key]),
               refs.map((run) => run[key]),
@@ -285,6 +286,7 @@ async function main() {
         const retainedMet = printFigure({
           name: `catalogue: heap retained once the section shows / answer bytes, ${size} entries`,
           goal: RETAINED_GOAL,
+          binding: size === MEMORY_GOAL_SIZE,
           values: apps.map((run) => (run.heapShown - run.heapBefore) / bytes),
           detail: `answer ${(bytes / 1e6).toFixed(1)} MB`,
         });
@@ -294,10 +296,8 @@ async function main() {
           values: apps.map((run) => run.heapSpinner / run.heapBefore),
           detail: `before the first load ${(median(apps.map((run) => run.heapBefore)) / 1e6).toFixed(1)} MB`,
         });
-        if (size === MEMORY_GOAL_SIZE) {
-          judge(retainedMet);
-          judge(spinnerMet);
-        }
+        if (size === MEMORY_GOAL_SIZE) judge(retainedMet);
+        judge(spinnerMet);
         if (withLongTasks) {
           judge(
             printFigure({
