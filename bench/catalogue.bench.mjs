@@ -304,6 +304,7 @@ async function main() {
               name: `catalogue: longest task of the page's code in the ${QUIET_WINDOW_MS / 1000} s after the first paint, ${size} entries`,
               goal: LONG_TASK_GOAL_MS,
               unit: 'ms',
+              everyRun: true,
               values: apps.flatMap((run) => [run.firstTask, run.againTask]),
               detail: 'first loads and re-entries',
             }),

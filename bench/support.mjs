@@ -57,16 +57,26 @@ const digits = (value, unit) => (unit === 'ms' ? value.toFixed(0) : value.toFixe
  * Prints one figure: its median with min and max over the runs, the goal and whether the
  * median meets it. `values` are the per-run figures (for a ratio, app / reference of each pair);
  * `detail` says what they are made of; `binding: false` marks a figure shown for information at
- * a size where its goal does not apply. Returns whether the goal is met.
- * @param {{ name: string, values: number[], goal: number, unit?: string, detail?: string, binding?: boolean }} figure
+ * a size where its goal does not apply; `everyRun` judges the worst run instead of the median,
+ * for a goal that no run may miss. Returns whether the goal is met.
+ * @param {{ name: string, values: number[], goal: number, unit?: string, detail?: string, binding?: boolean, everyRun?: boolean }} figure
  */
-export function printFigure({ name, values, goal, unit = '', detail = '', binding = true }) {
+export function printFigure({
+  name,
+  values,
+  goal,
+  unit = '',
+  detail = '',
+  binding = true,
+  everyRun = false,
+}) {
   const mid = median(values);
-  const met = mid <= goal;
+  const met = (everyRun ? Math.max(...values) : mid) <= goal;
   const suffix = unit === 'ms' ? ' ms' : '';
   console.log(
     `${name}: ${digits(mid, unit)}${suffix} (min ${digits(Math.min(...values), unit)}, max ` +
-      `${digits(Math.max(...values), unit)}, ${values.length} runs); goal <= ${goal}${suffix}: ` +
+      `${digits(Math.max(...values), unit)}, ${values.length} runs); goal <= ${goal}${suffix}` +
+      `${everyRun ? ' in every run' : ''}: ` +
       `${met ? 'met' : binding ? 'MISSED' : 'above it'}${binding ? '' : ' (not binding at this size)'}` +
       `${detail ? `; ${detail}` : ''}`,
   );
