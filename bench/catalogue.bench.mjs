@@ -1,199 +1,326 @@
-// A films section of 250,000 entries in the real page, in Debian's Chromium against the fake
-// panel, measured in the same run against the engine's own work on the same data:
-//   1. from the arrival of the section's answer (Resource Timing responseEnd) to the first
-//      cells painted, against JSON.parse of the same body in the same page;
-//   2. one debounced search pass over the whole section (the page's user-timing entry of
-//      the pass), against a plain loop over precomputed lower-case labels doing the same job
-//      (the first 300 matches), each the median of 20 different terms.
+// The live section of the real page in Debian's Chromium against the fake panel, each figure
+// against bench/reference/catalogue.html, which does the same work without React (axios's
+// default instance for both requests, the category filter, 300 cells of the same markup and
+// stylesheet, the same debounced search as a plain test of every label). App and reference
+// alternate, run by run, under the same conditions.
+//   1. From the click on the section's card to the first frame that holds its cells: the first
+//      load in a fresh document just after login, and a re-entry from the dashboard of the same
+//      document, at several catalogue sizes.
+//   2. The page's heap: retained once the section shows, against the answer's size in bytes;
+//      while a re-entry's spinner shows, against the heap before the first load.
+//   3. The longest task of the page's own code in the two seconds after the first paint.
+//   4. From the last keystroke of a search to the frame that holds the matching cells, less
+//      the 400 ms debounce.
 import { launchChromium } from '../tools/chromium.mjs';
 import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
+import { collectedHeap } from '../tools/heap.mjs';
+import { median, openBenchPage, pairedRatios, printFigure, startReferenceSite } from './support.mjs';
 
-const ENTRIES = 250_000;
-const LOAD_RUNS = 5;
-const PARSE_RUNS = 5;
-const PAINT_GOAL = 1.5;
+// BENCH_SIZES and BENCH_RUNS (comma-separated sizes, a run count) shorten a run while developing.
+const SIZES = process.env.BENCH_SIZES?.split(',').map(Number) ?? [25_000, 100_000, 250_000, 500_000];
+const RUNS = Number(process.env.BENCH_RUNS ?? 7);
+const LOAD_GOAL = 1.15;
+// The load goal binds at these sizes; below them the figures are printed for information.
+const LOAD_GOAL_FROM = 250_000;
+const LONG_TASK_SIZES = [250_000];
+const LONG_TASK_GOAL_MS = 50;
+const QUIET_WINDOW_MS = 2000;
+// The goal of the retained heap binds at this size; the spinner's, at every size.
+const MEMORY_GOAL_SIZE = 250_000;
+const RETAINED_GOAL = 1.0;
+const SPINNER_GOAL = 1.2;
+const SEARCH_SIZE = 250_000;
 const SEARCH_GOAL = 1.2;
+const DEBOUNCE_MS = 400;
 const WAIT_MS = 120_000;
-const SEARCH_MEASURE = 'catalogue:search-pass';
+const CARD = 'TV ao Vivo';
 
-// Mostly rare terms, so that both sides scan the whole section; a few common ones stop early.
+// Common words that fill the 300 cells early and rarer terms that make both sides read the
+// whole section; consecutive terms have different results.
 const TERMS = [
-  'zzz',
-  '249999',
-  'noite 12345',
+  'amor',
+  'noite 12',
   'sol lua',
   '77777',
   'ouro vento 3',
-  'qq',
-  'ação 2500',
+  'ação',
   'verão destino',
   '123456',
   'caminho 9',
-  'mar',
-  'amor amor',
-  '88888',
   'lenda 1000',
-  'xyz',
   'fogo estrela 4',
   '2024',
   'coração 55',
   'montanha inverno 7',
 ];
-const WARM_UP_TERMS = ['warm', 'up 1', 'up 22'];
+const WARM_UP_TERMS = ['rio', 'tempo 2', 'vida 31'];
 
-// Notes the answer's arrival and the first frame painted after the grid's cells appear.
+// Runs in the page and in the reference: notes the click on the card, the last keystroke, the
+// first frame painted once the wanted cells are in the document, and the scripts of long frames.
 const PROBE = `
-  window.__bench = { armed: false, responseEnd: null, cellsAt: null, paintedAt: null, passes: [] };
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) {
-      if (window.__bench.armed && entry.name.includes('action=get_vod_streams')) window.__bench.responseEnd = entry.responseEnd;
-    }
-  }).observe({ type: 'resource' });
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) if (entry.name === '${SEARCH_MEASURE}') window.__bench.passes.push(entry.duration);
-  }).observe({ type: 'measure' });
-  new MutationObserver(() => {
+  window.__bench = { mode: null, startedAt: null, lastInputAt: null, seenAt: null, paintedAt: null, scripts: [] };
+  document.addEventListener('click', (event) => {
+    if (event.target.closest('.category-card')) window.__bench.startedAt = event.timeStamp;
+  }, true);
+  document.addEventListener('input', (event) => { window.__bench.lastInputAt = event.timeStamp; }, true);
+  new MutationObserver((records) => {
     const bench = window.__bench;
-    if (!bench.armed || bench.cellsAt !== null || !document.querySelector('.items-grid > .grid-item')) return;
-    bench.cellsAt = performance.now();
-    // After the frame that shows the cells has been painted.
+    if (bench.mode === null || bench.seenAt !== null) return;
+    if (bench.mode === 'load' && !document.querySelector('.items-grid > .grid-item')) return;
+    if (bench.mode === 'search' && !records.some((record) => record.target.classList?.contains('items-grid'))) return;
+    bench.seenAt = performance.now();
+    // The frame callback runs before the frame that shows the cells is painted; the message, after.
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
       channel.port1.onmessage = () => { bench.paintedAt = performance.now(); };
       channel.port2.postMessage(0);
     });
   }).observe(document, { childList: true, subtree: true });
-`;
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-
-async function main() {
-  const [panel, site] = await Promise.all([
-    startFakePanel({ catalogueSize: { vod: ENTRIES } }),
-    startStaticServer({ root: 'dist' }),
-  ]);
-  const browser = await launchChromium();
-  try {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 850 } });
-    await context.route(/^https?:\/\/(?!127\.0\.0\.|localhost)/, (route) => route.abort());
-    const page = await context.newPage();
-    page.setDefaultTimeout(WAIT_MS);
-    await page.addInitScript(PROBE);
-    await page.goto(site.url);
-    await fillLoginForm(page, { name: 'Bench', url: panel.url });
-    await page.locator('.dashboard-header').waitFor();
-
-    // 1. First paint after the answer, against JSON.parse of the same body.
-    const paints = [];
-    // Up to the page's own code: the HTTP library reading the body and parsing it.
-    const arrivals = [];
-    for (let run = 0; run < LOAD_RUNS; run++) {
-      await page.evaluate(() => {
-        performance.clearResourceTimings();
-        Object.assign(window.__bench, { armed: true, responseEnd: null, cellsAt: null, paintedAt: null });
-      });
-      await page.locator('.category-card', { hasText: 'Filmes' }).click();
-      await page.waitForFunction(
-        () => window.__bench.paintedAt !== null && window.__bench.responseEnd !== null,
-      );
-      const { responseEnd, paintedAt, arrivedAt } = await page.evaluate(() => ({
-        ...window.__bench,
-        arrivedAt: performance.getEntriesByName('catalogue:entries-arrived').at(-1)?.startTime ?? NaN,
-      }));
-      paints.push(paintedAt - responseEnd);
-      arrivals.push(arrivedAt - responseEnd);
-      await page.evaluate(() => (window.__bench.armed = false));
-      if (run < LOAD_RUNS - 1) {
-        await page.locator('.sidebar .sidebar-header svg').click();
-        await page.locator('.dashboard-header').waitFor();
+  new PerformanceObserver((list) => {
+    for (const frame of list.getEntries()) {
+      for (const script of frame.scripts) {
+        window.__bench.scripts.push({ start: script.startTime, duration: script.duration, source: script.sourceURL });
       }
     }
-    const address = `${panel.url}/player_api.php?username=demo&password=secret&action=get_vod_streams`;
-    const parses = await page.evaluate(
-      async ({ url, runs }) => {
-        const text = await (await fetch(url)).text();
-        const times = [];
-        for (let i = 0; i < runs; i++) {
-          const start = performance.now();
-          const list = JSON.parse(text);
-          times.push(performance.now() - start);
-          if (!Array.isArray(list)) throw new Error('unexpected answer');
+  }).observe({ type: 'long-animation-frame', buffered: true });
+`;
+
+const arm = (page, mode) =>
+  page.evaluate((value) => {
+    Object.assign(window.__bench, { mode: value, seenAt: null, paintedAt: null });
+  }, mode);
+
+async function painted(page) {
+  await page.waitForFunction(() => window.__bench.paintedAt !== null, undefined, { timeout: WAIT_MS });
+  return page.evaluate(() => {
+    window.__bench.mode = null;
+    return { ...window.__bench, scripts: undefined };
+  });
+}
+
+/** From the click on the card (armed before) to the frame that holds the section's cells. */
+async function timedEntry(page, card) {
+  await collectedHeap(page);
+  await arm(page, 'load');
+  await card.click();
+  const { startedAt, paintedAt } = await painted(page);
+  return { time: paintedAt - startedAt, paintedAt };
+}
+
+/** The longest script of the page's own code that began in the quiet window after `from`. */
+async function longestOwnTask(page, from) {
+  await page.waitForFunction((end) => performance.now() > end, from + QUIET_WINDOW_MS + 100, {
+    timeout: WAIT_MS,
+  });
+  return page.evaluate(
+    ({ start, end }) =>
+      Math.max(
+        0,
+        ...window.__bench.scripts
+          .filter((s) => s.start >= start && s.start <= end && s.source.includes('/assets/'))
+          .map((s) => s.duration),
+      ),
+    { start: from, end: from + QUIET_WINDOW_MS },
+  );
+}
+
+const appCard = (page) => page.locator('.category-card', { hasText: CARD });
+const refCard = (page) => page.locator('.category-card');
+
+async function goHome(page) {
+  await page.locator('.sidebar .sidebar-header svg').click();
+  await page.locator('.category-card').first().waitFor({ timeout: WAIT_MS });
+}
+
+async function openApp(browser, site, panel) {
+  const { context, page } = await openBenchPage(browser, PROBE);
+  page.setDefaultTimeout(WAIT_MS);
+  await page.goto(site.url);
+  await fillLoginForm(page, { name: 'Bench', url: panel.url });
+  await page.locator('.dashboard-header').waitFor();
+  // Playwright's own helpers live in the page's heap: have them in place before it is read.
+  await page.waitForFunction(() => true);
+  return { context, page };
+}
+
+async function openReference(browser, reference, panel) {
+  const { context, page } = await openBenchPage(browser, PROBE);
+  page.setDefaultTimeout(WAIT_MS);
+  await page.goto(
+    `${reference.url}catalogue.html?panel=${encodeURIComponent(panel.url)}&username=demo&password=secret`,
+  );
+  await page.locator('body[data-ready]').waitFor();
+  return { context, page };
+}
+
+/** One app run: first load after login, re-entry, and the heap at three moments. */
+async function appRun(browser, site, panel, withLongTasks) {
+  const { context, page } = await openApp(browser, site, panel);
+  try {
+    const heapBefore = await collectedHeap(page);
+    const first = await timedEntry(page, appCard(page));
+    const firstTask = withLongTasks ? await longestOwnTask(page, first.paintedAt) : null;
+    const heapShown = await collectedHeap(page);
+    await goHome(page);
+    const again = await timedEntry(page, appCard(page));
+    const againTask = withLongTasks ? await longestOwnTask(page, again.paintedAt) : null;
+
+    // A re-entry whose entry list never comes: the heap while its spinner shows.
+    await goHome(page);
+    panel.setFaults([{ action: 'get_live_streams', hang: true, times: 1 }]);
+    const asked = panel.requests.length;
+    await appCard(page).click();
+    await page.locator('.spinner').waitFor();
+    while (
+      !panel.requests.slice(asked).some((r) => r.params.some(([, value]) => value === 'get_live_streams'))
+    ) {
+      await new Promise((done) => setTimeout(done, 20));
+    }
+    const heapSpinner = await collectedHeap(page);
+    panel.clearFaults();
+    return { first: first.time, again: again.time, firstTask, againTask, heapBefore, heapShown, heapSpinner };
+  } finally {
+    await context.close();
+  }
+}
+
+async function referenceRun(browser, reference, panel) {
+  const { context, page } = await openReference(browser, reference, panel);
+  try {
+    const first = await timedEntry(page, refCard(page));
+    await goHome(page);
+    const again = await timedEntry(page, refCard(page));
+    return { first: first.time, again: again.time };
+  } finally {
+    await context.close();
+  }
+}
+
+async function answerBytes(panel) {
+  const answer = await fetch(
+    `${panel.url}/player_api.php?username=demo&password=secret&action=get_live_streams`,
+  );
+  return (await answer.arrayBuffer()).byteLength;
+}
+
+/** From the last keystroke to the frame that holds the results, less the debounce. */
+async function timedSearch(page, term) {
+  const box = page.getByPlaceholder('Pesquisar...');
+  await box.selectText();
+  await arm(page, 'search');
+  await page.keyboard.type(term);
+  const { lastInputAt, paintedAt } = await painted(page);
+  const cells = await page.locator('.items-grid > .grid-item').count();
+  return { time: paintedAt - lastInputAt - DEBOUNCE_MS, cells };
+}
+
+async function searchFigure(browser, site, reference, panel) {
+  const app = await openApp(browser, site, panel);
+  const ref = await openReference(browser, reference, panel);
+  try {
+    await timedEntry(app.page, appCard(app.page));
+    await timedEntry(ref.page, refCard(ref.page));
+    for (const term of WARM_UP_TERMS) {
+      await timedSearch(app.page, term);
+      await timedSearch(ref.page, term);
+    }
+    const appTimes = [];
+    const refTimes = [];
+    for (const term of TERMS) {
+      const mine = await timedSearch(app.page, term);
+      const theirs = await timedSearch(ref.page, term);
+      if (mine.cells !== theirs.cells) {
+        throw new Error(`"${term}": ${mine.cells} cells in the page, ${theirs.cells} in the reference`);
+      }
+      appTimes.push(mine.time);
+      refTimes.push(theirs.time);
+    }
+    return printFigure({
+      name: `catalogue: search, last keystroke to results less the debounce / reference, ${SEARCH_SIZE} entries`,
+      goal: SEARCH_GOAL,
+      ...pairedRatios(appTimes, refTimes),
+    });
+  } finally {
+    await app.context.close();
+    await ref.context.close();
+  }
+}
+
+async function main() {
+  const [site, reference] = await Promise.all([startStaticServer({ root: 'dist' }), startReferenceSite()]);
+  const browser = await launchChromium();
+  // Goals that bind and were missed; figures printed for information only are not counted.
+  let misses = 0;
+  const judge = (met) => {
+    if (!met) misses += 1;
+  };
+  try {
+    for (const size of SIZES) {
+      const panel = await startFakePanel({ catalogueSize: { live: size } });
+      try {
+        const bytes = await answerBytes(panel);
+        const withLongTasks = LONG_TASK_SIZES.includes(size);
+        const apps = [];
+        const refs = [];
+        for (let run = 0; run < RUNS; run++) {
+          apps.push(await appRun(browser, site, panel, withLongTasks));
+          refs.push(await referenceRun(browser, reference, panel));
         }
-        return times;
-      },
-      { url: address, runs: PARSE_RUNS },
-    );
-    const paint = median(paints);
-    const arrival = median(arrivals);
-    const parse = median(parses);
-
-    // 2. Search passes over the whole section, against a plain loop doing the same job.
-    const search = page.getByPlaceholder('Pesquisar...');
-    const passFor = async (term) => {
-      const before = await page.evaluate(() => window.__bench.passes.length);
-      await search.fill(term);
-      await page.waitForFunction((count) => window.__bench.passes.length > count, before);
-      return page.evaluate(() => window.__bench.passes.at(-1));
-    };
-    for (const term of WARM_UP_TERMS) await passFor(term);
-    const passes = [];
-    for (const term of TERMS) passes.push(await passFor(term));
-    const loops = await page.evaluate(
-      async ({ url, terms, warmUp }) => {
-        const list = JSON.parse(await (await fetch(url)).text());
-        const labels = list.map((entry) => {
-          const label =
-            entry.name !== undefined && entry.name !== null && entry.name !== '' ? entry.name : entry.title;
-          return (typeof label === 'string' ? label : label ? String(label) : '').toLowerCase();
-        });
-        const loop = (term) => {
-          const found = [];
-          for (let i = 0; i < labels.length; i++) {
-            if (labels[i].includes(term)) {
-              found.push(list[i]);
-              if (found.length === 300) break;
-            }
-          }
-          return found.length;
+        const binding = size >= LOAD_GOAL_FROM;
+        const load = (name, key) => {
+          const met = printFigure({
+            name: `catalogue: ${name}, card click to first cells / reference, ${size} entries`,
+            goal: LOAD_GOAL,
+            binding,
+            ...pairedRatios(
+              apps.map((run) => run[key]),
+              refs.map((run) => run[key]),
+            ),
+          });
+          if (binding) judge(met);
         };
-        for (const term of warmUp) loop(term);
-        return terms.map((term) => {
-          const start = performance.now();
-          loop(term.toLowerCase());
-          return performance.now() - start;
+        load('first load after login', 'first');
+        load('re-entry', 'again');
+        const retainedMet = printFigure({
+          name: `catalogue: heap retained once the section shows / answer bytes, ${size} entries`,
+          goal: RETAINED_GOAL,
+          binding: size === MEMORY_GOAL_SIZE,
+          values: apps.map((run) => (run.heapShown - run.heapBefore) / bytes),
+          detail: `answer ${(bytes / 1e6).toFixed(1)} MB`,
         });
-      },
-      { url: address, terms: TERMS, warmUp: WARM_UP_TERMS },
-    );
-    const pass = median(passes);
-    const loop = median(loops);
-
-    const paintRatio = paint / parse;
-    const searchRatio = pass / loop;
-    const verdict = (ratio, goal) => (ratio <= goal ? 'met' : 'MISSED');
-    console.log(
-      `catalogue: first paint / JSON.parse = ${paintRatio.toFixed(2)} (goal ${PAINT_GOAL}, ${verdict(paintRatio, PAINT_GOAL)}; ` +
-        `${paint.toFixed(1)} ms vs ${parse.toFixed(1)} ms, medians of ${LOAD_RUNS} and ${PARSE_RUNS}, ${ENTRIES} films)`,
-    );
-    console.log(
-      `catalogue:   of which answer to the page's code (HTTP library reading and parsing) = ` +
-        `${(arrival / parse).toFixed(2)} (${arrival.toFixed(1)} ms), the page's own work = ${((paint - arrival) / parse).toFixed(2)} (${(paint - arrival).toFixed(1)} ms)`,
-    );
-    console.log(
-      `catalogue: search pass / plain loop = ${searchRatio.toFixed(2)} (goal ${SEARCH_GOAL}, ${verdict(searchRatio, SEARCH_GOAL)}; ` +
-        `${pass.toFixed(2)} ms vs ${loop.toFixed(2)} ms, medians of ${TERMS.length} terms)`,
-    );
+        const spinnerMet = printFigure({
+          name: `catalogue: heap while a re-entry's spinner shows / heap before the first load, ${size} entries`,
+          goal: SPINNER_GOAL,
+          values: apps.map((run) => run.heapSpinner / run.heapBefore),
+          detail: `before the first load ${(median(apps.map((run) => run.heapBefore)) / 1e6).toFixed(1)} MB`,
+        });
+        if (size === MEMORY_GOAL_SIZE) judge(retainedMet);
+        judge(spinnerMet);
+        if (withLongTasks) {
+          judge(
+            printFigure({
+              name: `catalogue: longest task of the page's code in the ${QUIET_WINDOW_MS / 1000} s after the first paint, ${size} entries`,
+              goal: LONG_TASK_GOAL_MS,
+              unit: 'ms',
+              everyRun: true,
+              values: apps.flatMap((run) => [run.firstTask, run.againTask]),
+              detail: 'first loads and re-entries',
+            }),
+          );
+        }
+        if (size === SEARCH_SIZE) judge(await searchFigure(browser, site, reference, panel));
+      } finally {
+        await panel.close();
+      }
+    }
   } finally {
     await browser.close();
     await site.close();
-    await panel.close();
+    await reference.close();
   }
+  console.log(`catalogue: ${misses === 0 ? 'every goal met' : `${misses} goals missed (see above)`}`);
 }
 
 main().catch((error) => {

@@ -1,18 +1,16 @@
 // Time from a play request to the first frame shown, for an HLS channel and an MP4 film of
-// the fake panel: the real page (a click on the entry's cell) against a bare page that holds
-// only a video element and hls.js with its defaults (a click on its button), measured in the
-// same run with the same Chromium. Prints the ratio of the medians for each stream.
-import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+// the fake panel: the real page (a click on the entry's cell) against bench/reference/player.html,
+// which holds only a video element and hls.js with its defaults (a click on its button). Both
+// play in one warm document each, returning after every frame, and alternate run by run.
 import { launchChromium } from '../tools/chromium.mjs';
 import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
+import { ROOT, openBenchPage, pairedRatios, printFigure, startReferenceSite } from './support.mjs';
 
-const ROOT = fileURLToPath(new URL('..', import.meta.url));
-const RUNS = 7;
+// BENCH_RUNS (a run count) shortens a run while developing.
+const RUNS = Number(process.env.BENCH_RUNS ?? 15);
+const WARM_UPS = 2;
 const GOAL = 1.1;
 const FRAME_TIMEOUT_MS = 20_000;
 
@@ -28,50 +26,15 @@ const FIRST_FRAME_PROBE = `
   };
   document.addEventListener('click', (event) => {
     if (event.target.closest('.grid-item, .list-item, #play')) {
-      window.__probe.startedAt = performance.now();
+      window.__probe.startedAt = event.timeStamp;
       window.__probe.frameAt = null;
     }
   }, true);
-  new MutationObserver(() => hook(document.querySelector('.player-fullscreen-container video, #bare'))).observe(document, {
+  new MutationObserver(() => hook(document.querySelector('.player-fullscreen-container video'))).observe(document, {
     childList: true,
     subtree: true,
   });
 `;
-
-const BARE_PAGE = `<!doctype html>
-<html lang="en">
-  <head><meta charset="UTF-8" /><title>bare</title></head>
-  <body style="margin:0;background:#000">
-    <button id="play">play</button>
-    <script type="module">
-      import Hls from './hls.js';
-      document.getElementById('play').addEventListener('click', () => {
-        const src = new URLSearchParams(location.search).get('src');
-        const video = document.createElement('video');
-        video.id = 'bare';
-        video.controls = true;
-        video.autoplay = true;
-        video.style.cssText = 'width:100%;height:100%;background-color:#000';
-        document.body.append(video);
-        if (src.toLowerCase().includes('.m3u8') && Hls.isSupported()) {
-          const hls = new Hls();
-          hls.loadSource(src);
-          hls.attachMedia(video);
-          hls.on(Hls.Events.MANIFEST_PARSED, () => video.play().catch(() => {}));
-        } else {
-          video.src = src;
-        }
-      });
-    </script>
-  </body>
-</html>
-`;
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 async function firstFrameTime(page) {
   const handle = await page.waitForFunction(
@@ -85,26 +48,16 @@ async function firstFrameTime(page) {
   return handle.jsonValue();
 }
 
-async function newPage(browser) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 850 } });
-  await context.route(/^https?:\/\/(?!127\.0\.0\.|localhost)/, (route) => route.abort());
-  await context.addInitScript(FIRST_FRAME_PROBE);
-  return { context, page: await context.newPage() };
-}
-
-async function openApp(browser, site, panel) {
-  const { context, page } = await newPage(browser);
+async function openApp(browser, site, panel, card) {
+  const { context, page } = await openBenchPage(browser, FIRST_FRAME_PROBE);
   await page.goto(site.url);
   await fillLoginForm(page, { name: 'Bench', url: panel.url });
-  await page.locator('.category-card', { hasText: 'TV ao Vivo' }).waitFor({ timeout: 15_000 });
+  await page.locator('.category-card', { hasText: card }).click({ timeout: 15_000 });
   return { context, page };
 }
 
 /** One play request in the real page: the first cell of the section, then back to the list. */
-async function appRun(page, card) {
-  if (await page.locator('.category-card').count()) {
-    await page.locator('.category-card', { hasText: card }).click();
-  }
+async function appRun(page) {
   const cell = page.locator('.items-grid .grid-item').first();
   await cell.waitFor({ timeout: 15_000 });
   await cell.click();
@@ -114,21 +67,24 @@ async function appRun(page, card) {
   return elapsed;
 }
 
-async function bareRun(page, bareUrl, src) {
-  await page.goto(`${bareUrl}bare.html?src=${encodeURIComponent(src)}`);
+async function openReference(browser, reference, src) {
+  const { context, page } = await openBenchPage(browser, FIRST_FRAME_PROBE);
+  await page.goto(`${reference.url}player.html?src=${encodeURIComponent(src)}`);
+  return { context, page };
+}
+
+async function referenceRun(page) {
   await page.locator('#play').click();
-  return firstFrameTime(page);
+  const elapsed = await firstFrameTime(page);
+  await page.locator('#back').click();
+  await page.locator('.player-fullscreen-container').waitFor({ state: 'detached' });
+  return elapsed;
 }
 
 async function main() {
-  const scratch = mkdtempSync(join(tmpdir(), 'yarelo-bench-'));
-  writeFileSync(join(scratch, 'bare.html'), BARE_PAGE);
-  // The same ES module build of hls.js that the page bundles.
-  copyFileSync(join(ROOT, 'node_modules/hls.js/dist/hls.mjs'), join(scratch, 'hls.js'));
-
   const panel = await startFakePanel();
-  const site = await startStaticServer({ root: join(ROOT, 'dist') });
-  const bare = await startStaticServer({ root: scratch });
+  const site = await startStaticServer({ root: `${ROOT}dist` });
+  const reference = await startReferenceSite();
   const browser = await launchChromium();
   try {
     const live = await fetchFirst(panel, 'live');
@@ -142,36 +98,35 @@ async function main() {
       },
     ];
     for (const stream of streams) {
-      const app = await openApp(browser, site, panel);
-      const barePage = await newPage(browser);
+      const app = await openApp(browser, site, panel, stream.card);
+      const ref = await openReference(browser, reference, stream.src);
       const appTimes = [];
-      const bareTimes = [];
+      const refTimes = [];
       try {
-        // One warm-up each, then alternate so that both see the same machine load.
-        await appRun(app.page, stream.card);
-        await bareRun(barePage.page, bare.url, stream.src);
+        // Warm-ups first, then alternate so that both see the same machine load.
+        for (let i = 0; i < WARM_UPS; i++) {
+          await appRun(app.page);
+          await referenceRun(ref.page);
+        }
         for (let i = 0; i < RUNS; i++) {
-          appTimes.push(await appRun(app.page, stream.card));
-          bareTimes.push(await bareRun(barePage.page, bare.url, stream.src));
+          appTimes.push(await appRun(app.page));
+          refTimes.push(await referenceRun(ref.page));
         }
       } finally {
         await app.context.close();
-        await barePage.context.close();
+        await ref.context.close();
       }
-      const appMedian = median(appTimes);
-      const bareMedian = median(bareTimes);
-      const ratio = appMedian / bareMedian;
-      console.log(
-        `player first frame, ${stream.label}: ${appMedian.toFixed(0)} ms against ${bareMedian.toFixed(0)} ms for the bare page ` +
-          `(median of ${RUNS}), ratio ${ratio.toFixed(2)} (goal <= ${GOAL})`,
-      );
+      printFigure({
+        name: `player: ${stream.label}, play request to first frame / reference`,
+        goal: GOAL,
+        ...pairedRatios(appTimes, refTimes),
+      });
     }
   } finally {
     await browser.close();
-    await bare.close();
+    await reference.close();
     await site.close();
     await panel.close();
-    rmSync(scratch, { recursive: true, force: true });
   }
 }
 

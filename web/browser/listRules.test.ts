@@ -4,6 +4,7 @@ import {
   ICON_PLACEHOLDER,
   POSTER_ERROR_PLACEHOLDER,
   POSTER_PLACEHOLDER,
+  LABEL_CHUNK_SIZE,
   VISIBLE_ITEMS_CAP,
   categoryIdOf,
   emptyListText,
@@ -152,6 +153,31 @@ describe('visible items', () => {
       expect(searchEntries(entries, term, 2)).toStrictEqual(expected.slice(0, 2));
     },
   );
+
+  it('finds across a section of several label chunks what a test of every label finds', () => {
+    const size = LABEL_CHUNK_SIZE * 2 + 17;
+    const entries: CatalogueEntry[] = Array.from({ length: size }, (_, i) =>
+      i % 11 === 5 ? { stream_id: i } : { stream_id: i, name: `Canal ${i}${i % 3 ? ' Açúcar' : ''}` },
+    );
+    // Labels on both sides of each chunk's edge.
+    const edge = LABEL_CHUNK_SIZE;
+    for (const term of [
+      'canal',
+      `canal ${edge - 1}`,
+      `canal ${edge}`,
+      `${edge * 2}`,
+      'AÇÚCAR',
+      '9 a',
+      'zz',
+    ]) {
+      const expected = entries.filter((e) => entryLabelOf(e).toLowerCase().includes(term.toLowerCase()));
+      for (const cap of [VISIBLE_ITEMS_CAP, size]) {
+        // Twice: the first search makes the chunks it reads, the second reuses them.
+        expect(searchEntries(entries, term, cap)).toStrictEqual(expected.slice(0, cap));
+        expect(searchEntries(entries, term, cap)).toStrictEqual(expected.slice(0, cap));
+      }
+    }
+  });
 
   it('counts spaces in the search', () => {
     expect(searchEntries([{ name: 'Ab c' }, { name: 'Abc' }], 'b c')).toStrictEqual([{ name: 'Ab c' }]);

@@ -87,26 +87,31 @@ export function entriesOfCategory(entries: readonly CatalogueEntry[], categoryId
   return found;
 }
 
-// The lower-case labels of a list joined into one text, one label per line, with the place
-// where each label starts: a search is then a few `indexOf` scans of that text instead of a
-// test per entry. Built once per list.
-interface LabelIndex {
+// The lower-case labels of a list, joined into texts of `LABEL_CHUNK_SIZE` labels each, one
+// label per line, with the place where each label starts: a search is then a few `indexOf`
+// scans instead of a test per entry. A chunk is made when a search first reaches it, so a
+// section costs no time or memory for this until it is searched, and a search that finds its
+// 300 entries early makes only the chunks it has read.
+export const LABEL_CHUNK_SIZE = 8192;
+
+interface LabelChunk {
   text: string;
-  /** starts[i] is where label i begins; starts[length] is the end of the text plus one. */
+  /** starts[i] is where the chunk's label i begins; starts[count] is the end of the text plus one. */
   starts: Int32Array;
 }
 
 const LABEL_SEPARATOR = '\n';
-const labelIndexCache = new WeakMap<readonly CatalogueEntry[], LabelIndex>();
+const labelChunksCache = new WeakMap<readonly CatalogueEntry[], LabelChunk[]>();
 
 function lowerLabelOf(entry: unknown): string {
   return isRecord(entry) ? entryLabelOf(entry).toLowerCase() : '';
 }
 
-export function labelIndexOf(entries: readonly CatalogueEntry[]): LabelIndex {
-  let index = labelIndexCache.get(entries);
-  if (!index) {
-    const labels = entries.map(lowerLabelOf);
+function labelChunkOf(entries: readonly CatalogueEntry[], chunks: LabelChunk[], index: number): LabelChunk {
+  let chunk = chunks[index];
+  if (!chunk) {
+    const first = index * LABEL_CHUNK_SIZE;
+    const labels = entries.slice(first, first + LABEL_CHUNK_SIZE).map(lowerLabelOf);
     const starts = new Int32Array(labels.length + 1);
     let offset = 0;
     for (let i = 0; i < labels.length; i++) {
@@ -114,10 +119,10 @@ export function labelIndexOf(entries: readonly CatalogueEntry[]): LabelIndex {
       offset += labels[i].length + 1;
     }
     starts[labels.length] = offset;
-    index = { text: labels.join(LABEL_SEPARATOR), starts };
-    labelIndexCache.set(entries, index);
+    chunk = { text: labels.join(LABEL_SEPARATOR), starts };
+    chunks[index] = chunk;
   }
-  return index;
+  return chunk;
 }
 
 /** The first `cap` entries whose lower-case label contains `search` in lower case. */
@@ -130,7 +135,7 @@ export function searchEntries(
   const term = search.toLowerCase();
   const found: CatalogueEntry[] = [];
   if (term.includes(LABEL_SEPARATOR)) {
-    // Such a term could span two lines of the joined text: test each label instead.
+    // Such a term could span two lines of a joined text: test each label instead.
     for (const entry of entries) {
       if (lowerLabelOf(entry).includes(term)) {
         found.push(entry);
@@ -139,50 +144,34 @@ export function searchEntries(
     }
     return found;
   }
+  let chunks = labelChunksCache.get(entries);
+  if (!chunks) {
+    chunks = [];
+    labelChunksCache.set(entries, chunks);
+  }
   // Without the separator in the term, a match lies inside one label.
-  const { text, starts } = labelIndexOf(entries);
-  let label = 0;
-  let from = 0;
-  while (found.length < cap) {
-    const at = text.indexOf(term, from);
-    if (at < 0) break;
-    // The last label that starts at or before the match.
-    let high = entries.length - 1;
-    while (label < high) {
-      const middle = (label + high + 1) >> 1;
-      if (starts[middle] <= at) label = middle;
-      else high = middle - 1;
+  for (let index = 0; index * LABEL_CHUNK_SIZE < entries.length && found.length < cap; index++) {
+    const first = index * LABEL_CHUNK_SIZE;
+    const { text, starts } = labelChunkOf(entries, chunks, index);
+    const last = starts.length - 2;
+    let label = 0;
+    let from = 0;
+    while (found.length < cap) {
+      const at = text.indexOf(term, from);
+      if (at < 0) break;
+      // The last label that starts at or before the match.
+      let high = last;
+      while (label < high) {
+        const middle = (label + high + 1) >> 1;
+        if (starts[middle] <= at) label = middle;
+        else high = middle - 1;
+      }
+      found.push(entries[first + label]);
+      from = starts[label + 1];
+      label++;
     }
-    found.push(entries[label]);
-    from = starts[label + 1];
-    label++;
   }
   return found;
-}
-
-/** User-timing entry of each search pass over a section; the catalogue benchmark reads it. */
-export const SEARCH_PASS_MEASURE = 'catalogue:search-pass';
-
-export function markSearchPass(start: number): void {
-  try {
-    // Only the latest pass is kept in the timeline.
-    performance.clearMeasures(SEARCH_PASS_MEASURE);
-    performance.measure(SEARCH_PASS_MEASURE, { start, end: performance.now() });
-  } catch {
-    // Engines without user timing options: nothing to record.
-  }
-}
-
-/** User-timing mark of the moment a section's entries reach the page's own code. */
-export const ENTRIES_ARRIVED_MARK = 'catalogue:entries-arrived';
-
-export function markEntriesArrived(): void {
-  try {
-    performance.clearMarks(ENTRIES_ARRIVED_MARK);
-    performance.mark(ENTRIES_ARRIVED_MARK);
-  } catch {
-    // Engines without user timing: nothing to record.
-  }
 }
 
 export interface VisibleSources {

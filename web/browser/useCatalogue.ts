@@ -1,5 +1,5 @@
 // Section lists, categories, search and the episode list of the catalogue browser.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import type { ProviderClient } from '../provider/ProviderClient';
 import type { CatalogueEntry, Category, Episode, ProviderId } from '../provider/types';
 import { firstSet, isRecord, isSet } from './historyRules';
@@ -8,9 +8,6 @@ import {
   SEARCH_DEBOUNCE_MS,
   categoryIdOf,
   entriesOfCategory,
-  labelIndexOf,
-  markEntriesArrived,
-  markSearchPass,
   normalizeList,
   requireRecords,
   selectVisibleItems,
@@ -140,7 +137,6 @@ export function useCatalogue({
         // A superseded load does not fetch a whole catalogue that nobody will see.
         if (!current()) return;
         const entryAnswer = requests ? await requests[1]() : [];
-        markEntriesArrived();
         if (!current()) return;
         const loadedCategories = normalizeList<Category>(categoryAnswer);
         const loadedEntries = normalizeList<CatalogueEntry>(entryAnswer);
@@ -227,27 +223,18 @@ export function useCatalogue({
     [client, currentView, setCurrentView, mountedRef],
   );
 
-  // The lower-case labels of a new section are built once the first cells are on screen,
-  // so that neither the first paint nor the first search waits for them.
+  // React keeps the state of a component's previous render (in its alternate fiber) until the
+  // component renders again, so the section shown before a load would stay reachable for the
+  // whole load. One more render once the emptied lists are on screen lets it go.
+  const [, renderAgain] = useReducer((count: number) => count + 1, 0);
   useEffect(() => {
-    if (allItems.length === 0) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    // The frame callback runs just before the paint; the timer it starts, after it.
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => labelIndexOf(allItems), 0);
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
-  }, [allItems]);
+    if (sectionLoading && allItems === NO_ENTRIES) renderAgain();
+  }, [sectionLoading, allItems]);
 
-  const visibleItems = useMemo(() => {
-    const start = performance.now();
-    const items = selectVisibleItems({ currentView, favorites, debouncedSearch, allItems, categoryItems });
-    if (debouncedSearch !== '' && currentView !== 'favorites') markSearchPass(start);
-    return items;
-  }, [currentView, favorites, debouncedSearch, allItems, categoryItems]);
+  const visibleItems = useMemo(
+    () => selectVisibleItems({ currentView, favorites, debouncedSearch, allItems, categoryItems }),
+    [currentView, favorites, debouncedSearch, allItems, categoryItems],
+  );
 
   return {
     categories,

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type MouseEvent, type SyntheticEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type SyntheticEvent } from 'react';
 import Hls, { type ErrorData, type Events } from 'hls.js';
 import { ArrowLeft } from 'lucide-react';
 import type { ProgressCallback } from '../browser/types';
@@ -37,7 +37,9 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
     onProgressRef.current = onProgress;
   }, [onProgress]);
 
-  useEffect(() => {
+  // A layout effect: the source is set in the commit that shows the player, not after the
+  // browser has painted that frame.
+  useLayoutEffect(() => {
     const video = videoRef.current;
     if (!video) return undefined;
     let hls: Hls | null = null;

@@ -1,0 +1,95 @@
+// What the page benchmarks share: the pages they open, the reference site, and the way a figure
+// is summed up and judged.
+import { copyFileSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startStaticServer } from '../tools/static-server.mjs';
+
+export const ROOT = fileURLToPath(new URL('..', import.meta.url));
+
+/**
+ * A page in a fresh context, as the browser tests open it: outside services (web font,
+ * placeholder images) fail at once, and `probe` runs in every document before the page's code.
+ * @param {import('playwright-core').Browser} browser
+ * @param {string} probe
+ */
+export async function openBenchPage(browser, probe) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 850 } });
+  await context.route(/^https?:\/\/(?!127\.0\.0\.|localhost)/, (route) => route.abort());
+  await context.addInitScript(probe);
+  const page = await context.newPage();
+  return { context, page };
+}
+
+/**
+ * Serves the reference pages of bench/reference beside the libraries they use, as the page
+ * bundles them, and the page's own stylesheet as `app.css`.
+ */
+export async function startReferenceSite() {
+  const scratch = mkdtempSync(join(tmpdir(), 'yarelo-bench-'));
+  const reference = join(ROOT, 'bench/reference');
+  for (const name of readdirSync(reference)) copyFileSync(join(reference, name), join(scratch, name));
+  copyFileSync(join(ROOT, 'node_modules/axios/dist/esm/axios.js'), join(scratch, 'axios.js'));
+  copyFileSync(join(ROOT, 'node_modules/hls.js/dist/hls.mjs'), join(scratch, 'hls.js'));
+  const stylesheet = readdirSync(join(ROOT, 'dist/assets')).find((name) => name.endsWith('.css'));
+  if (!stylesheet) throw new Error('dist/ holds no stylesheet: build the page first');
+  copyFileSync(join(ROOT, 'dist/assets', stylesheet), join(scratch, 'app.css'));
+  const site = await startStaticServer({ root: scratch });
+  return {
+    url: site.url,
+    close: async () => {
+      await site.close();
+      rmSync(scratch, { recursive: true, force: true });
+    },
+  };
+}
+
+export function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+const digits = (value, unit) => (unit === 'ms' ? value.toFixed(0) : value.toFixed(2));
+
+/**
+ * Prints one figure: its median with min and max over the runs, the goal and whether the
+ * median meets it. `values` are the per-run figures (for a ratio, app / reference of each pair);
+ * `detail` says what they are made of; `binding: false` marks a figure shown for information at
+ * a size where its goal does not apply; `everyRun` judges the worst run instead of the median,
+ * for a goal that no run may miss. Returns whether the goal is met.
+ * @param {{ name: string, values: number[], goal: number, unit?: string, detail?: string, binding?: boolean, everyRun?: boolean }} figure
+ */
+export function printFigure({
+  name,
+  values,
+  goal,
+  unit = '',
+  detail = '',
+  binding = true,
+  everyRun = false,
+}) {
+  const mid = median(values);
+  const met = (everyRun ? Math.max(...values) : mid) <= goal;
+  const suffix = unit === 'ms' ? ' ms' : '';
+  console.log(
+    `${name}: ${digits(mid, unit)}${suffix} (min ${digits(Math.min(...values), unit)}, max ` +
+      `${digits(Math.max(...values), unit)}, ${values.length} runs); goal <= ${goal}${suffix}` +
+      `${everyRun ? ' in every run' : ''}: ` +
+      `${met ? 'met' : binding ? 'MISSED' : 'above it'}${binding ? '' : ' (not binding at this size)'}` +
+      `${detail ? `; ${detail}` : ''}`,
+  );
+  return met;
+}
+
+/** Per-pair ratios, and a detail line with the medians of both sides and their ratio. */
+export function pairedRatios(app, reference) {
+  const [mine, theirs] = [median(app), median(reference)];
+  return {
+    values: app.map((time, i) => time / reference[i]),
+    detail:
+      `median ${mine.toFixed(0)} ms against ${theirs.toFixed(0)} ms for the reference ` +
+      `(ratio of the medians ${(mine / theirs).toFixed(2)})`,
+  };
+}
