@@ -55,6 +55,9 @@ async function openSeeded(page: Page, history: unknown): Promise<void> {
   await page.locator('.mini-card').first().waitFor();
 }
 
+/** A carousel track whose scrollLeft assignments are recorded. */
+type StepRecorder = HTMLElement & { recordedSteps?: number[] };
+
 const widthOf = (page: Page, selector: string) =>
   page
     .locator(selector)
@@ -109,20 +112,50 @@ describe('home dashboard', () => {
   it('scrolls a carousel while the pointer rests on an edge and stops when it leaves', async () => {
     const { context, page } = await openPage(rig.browser);
     try {
+      // The page's timers follow real time until the test holds them.
+      await page.clock.install();
       await openSeeded(page, seededHistory(rig.panel.url));
       const section = page.locator('.home-section.full-width');
-      const scrollLeft = () => section.locator('.carousel-track').evaluate((el) => el.scrollLeft);
+      const track = section.locator('.carousel-track');
+      const scrollLeft = () => track.evaluate((el) => el.scrollLeft);
+      // Each step of the page is an assignment to the track's scrollLeft: they are recorded.
+      await track.evaluate((el: StepRecorder) => {
+        const own = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollLeft');
+        const steps: number[] = [];
+        el.recordedSteps = steps;
+        Object.defineProperty(el, 'scrollLeft', {
+          configurable: true,
+          get: () => own?.get?.call(el),
+          set: (value: number) => {
+            steps.push(value);
+            own?.set?.call(el, value);
+          },
+        });
+      });
+      const steps = () => track.evaluate((el: StepRecorder) => [...(el.recordedSteps ?? [])]);
+
       await section.locator('.hover-zone.right').hover();
       await expect.poll(scrollLeft).toBeGreaterThan(40);
       await page.mouse.move(5, 5);
+      // Leaving gives the track its snapping back, in the same call that stops the timer.
+      await expect.poll(() => track.evaluate((el) => el.style.scrollSnapType)).toBe('');
       const stopped = await scrollLeft();
-      await page.waitForTimeout(300);
+      const stepsTaken = await steps();
+      // From here on the page's timers move only when the test moves them: a timer still
+      // running would step 30 times in these 300 ms.
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+      await page.clock.runFor(300);
+      expect(await steps()).toEqual(stepsTaken);
       // Smooth scrolling may still finish the last step.
+      const lastTarget = stepsTaken.at(-1) ?? stopped;
+      await expect.poll(async () => Math.abs((await scrollLeft()) - lastTarget)).toBeLessThan(1);
       expect((await scrollLeft()) - stopped).toBeLessThanOrEqual(8);
       const settled = await scrollLeft();
-      await page.waitForTimeout(200);
+      await page.clock.runFor(200);
+      expect(await steps()).toEqual(stepsTaken);
       await expect(scrollLeft()).resolves.toBe(settled);
 
+      await page.clock.resume();
       await section.locator('.hover-zone.left').hover();
       await expect.poll(scrollLeft).toBeLessThan(settled);
       await page.mouse.move(5, 5);

@@ -87,6 +87,30 @@ async function playedPast(page: Page, seconds: number, timeout = 15_000): Promis
   return (await handle.jsonValue()) as number;
 }
 
+type RequestNotes = Window & { openedPaths?: string[] };
+
+/** From the next page on, notes the path of each request the page opens, as it opens it. */
+async function recordOpenedRequests(page: Page) {
+  await page.addInitScript(() => {
+    const paths: string[] = [];
+    (window as RequestNotes).openedPaths = paths;
+    const note = (url: string | URL) => paths.push(new URL(url, location.href).pathname);
+    const open = XMLHttpRequest.prototype.open;
+    // The arguments go on as they came: a third one, even undefined, would make the request synchronous.
+    XMLHttpRequest.prototype.open = function (this: XMLHttpRequest, ...args: [string, string | URL]) {
+      note(args[1]);
+      Reflect.apply(open, this, args);
+    };
+    const fetchNow = window.fetch;
+    window.fetch = (input, init) => {
+      note(input instanceof Request ? input.url : input);
+      return fetchNow(input, init);
+    };
+  });
+}
+
+const openedPaths = (page: Page) => page.evaluate(() => [...((window as RequestNotes).openedPaths ?? [])]);
+
 function emptyHistory() {
   return {
     continueWatching: [],
@@ -297,10 +321,25 @@ describe('failures', () => {
       const fatalLines = () =>
         linesWith(consoleLines, 'Fatal network error encountered, trying to recover').length;
       const panelShown = () => page.getByText(PANEL_TITLE).count();
+      const segmentRequests = () =>
+        rig.panel.requests.filter((request) => request.path.endsWith('.ts')).length;
+      // The panel lets the first segment through and refuses every later one; the page
+      // reports each refusal, the last of a series of retries as fatal.
+      const refusals = () => Math.max(0, segmentRequests() - 1);
+      const reports = () => linesWith(consoleLines, 'HLS Error: networkError fragLoadError').length;
+      // From here on page time moves only by the steps: no retry of the library's own comes
+      // between them, so the counts read at the start of a step hold while it is checked.
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
       for (let step = 0; step < 80 && fatalLines() < 4; step += 1) {
         if (fatalLines() === 3) expect(await panelShown()).toBe(0);
+        const reported = reports();
         await page.clock.fastForward(8_500);
-        await page.waitForTimeout(100);
+        // The step ends once the page has reported a refusal more, and every one the panel has made.
+        await expect
+          .poll(() => reports() > reported && reports() === refusals(), {
+            message: 'the page reports each refused segment',
+          })
+          .toBe(true);
       }
       expect(fatalLines()).toBe(4);
       await page.getByText(PANEL_TITLE).waitFor();
@@ -313,14 +352,13 @@ describe('failures', () => {
 
       // Each recovery asked for the failed segment again; once the network is back, playback
       // goes on under the panel, which stays.
-      const segmentRequests = rig.panel.requests.filter((request) => request.path.endsWith('.ts')).length;
+      const requestsAtRecovery = segmentRequests();
       rig.panel.clearFaults();
+      await page.clock.resume();
       await page.clock.fastForward(8_500);
       const resumedFrom = await page.locator(VIDEO).evaluate((video: HTMLVideoElement) => video.currentTime);
       await playedPast(page, resumedFrom + 1, 10_000);
-      expect(rig.panel.requests.filter((request) => request.path.endsWith('.ts')).length).toBeGreaterThan(
-        segmentRequests,
-      );
+      expect(segmentRequests()).toBeGreaterThan(requestsAtRecovery);
       expect(await panelShown()).toBe(1);
 
       await page.getByRole('button', { name: 'Recarregar App' }).click();
@@ -335,23 +373,26 @@ describe('failures', () => {
     const { context, page, consoleLines } = await openPage(rig.browser);
     try {
       await page.clock.install();
+      await recordOpenedRequests(page);
       await openLoginPage(page);
       await logIn(page);
       await enterSection(page, 'TV ao Vivo');
       rig.panel.setFaults([{ path: '^/live/.*\\.m3u8$', status: 404 }]);
       await entryCells(page).first().click();
       await page.locator(VIDEO).waitFor();
-      for (let step = 0; step < 10 && fatalCount(consoleLines) === 0; step += 1) {
-        await page.clock.fastForward(2_000);
-        await page.waitForTimeout(100);
-      }
+      // The library does not retry a 404: the first answer is the fatal error.
+      await expect.poll(() => fatalCount(consoleLines)).toBeGreaterThan(0);
       const manifestRequests = () =>
         rig.panel.requests.filter((request) => request.path.endsWith('.m3u8')).length;
+      const manifestsOpened = async () =>
+        (await openedPaths(page)).filter((path) => path.endsWith('.m3u8')).length;
       const requestsAtFailure = manifestRequests();
-      // The recovery does not ask for the manifest again, so nothing else fails.
+      expect(await manifestsOpened()).toBe(requestsAtFailure);
+      // The recovery does not ask for the manifest again, so nothing else fails. A clock step
+      // returns once the timers due in it have run, and the page notes each request as it opens it.
       for (let step = 0; step < 3; step += 1) {
         await page.clock.fastForward(6_000);
-        await page.waitForTimeout(100);
+        expect(await manifestsOpened()).toBe(requestsAtFailure);
       }
       expect(linesWith(consoleLines, 'HLS Error: networkError manifestLoadError true')).toHaveLength(1);
       expect(fatalCount(consoleLines)).toBe(1);

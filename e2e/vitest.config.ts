@@ -9,6 +9,8 @@ export default defineConfig({
     include: ['e2e/**/*.e2e.ts'],
     environment: 'node',
     testTimeout: 60_000,
+    // A poll ends when what it waits for appears; on a busy machine that can take more than the default second.
+    expect: { poll: { timeout: 10_000 } },
     hookTimeout: 60_000,
     // Each file drives a Chromium of its own: about two cores a file keeps the timings sane.
     maxWorkers: Math.max(1, Math.min(4, Math.floor(availableParallelism() / 2))),

@@ -2,6 +2,7 @@ import { act, renderHook, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ProviderClient } from '../provider/ProviderClient';
+import * as secrets from '../shell/secrets';
 import { isSealed, openSecret, sealSecret } from '../shell/secrets';
 import {
   emptyHistory,
@@ -297,8 +298,10 @@ describe('protectHistoryUrls', () => {
       ...emptyHistory(),
       recentMovies: [{ id: 1, url: await sealSecret(client.getVodStreamUrl(1)), title: 'A', last_played: 4 }],
     };
+    const sealing = vi.spyOn(secrets, 'sealSecret');
     const { result, writes } = setup({ history });
-    await new Promise((wake) => setTimeout(wake, 50));
+    // The hook looks for clear addresses as it mounts; sealing one is its only way to a write.
+    expect(sealing).not.toHaveBeenCalled();
     expect(result.current.history).toBe(history);
     expect(writes()).toBe(0);
   });

@@ -226,7 +226,8 @@ describe('what the root hands to the player', () => {
     renderApp();
     fireEvent.click(await screen.findByText('Sala'));
     fireEvent.click(await screen.findByText('Filme Teste'));
-    await waitFor(() => expect(document.querySelector('video')).not.toBeNull());
+    // The player's effect, which runs after the element is in place, sets the handler fired below.
+    await waitFor(() => expect(document.querySelector('video')?.onloadedmetadata).toBeTypeOf('function'));
     const video = document.querySelector('video')!;
     Object.defineProperty(video, 'duration', { configurable: true, get: () => 100 });
 
