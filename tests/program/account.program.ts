@@ -1,8 +1,8 @@
 // Two starts of the program on one home, against the fake panel on 127.0.0.1, driven with real
 // X input. The first: a profile photo picked in the native dialog, a login typed into the
-// window, a channel and a film played; the second: the stored profile and its removal through
-// the native confirm box.
-import { copyFileSync, readFileSync } from 'node:fs';
+// window, a channel played, a film played and played again from where it stopped; the second:
+// the stored profile and its removal through the native confirm box.
+import { copyFileSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
@@ -20,6 +20,12 @@ const rig = setupRig();
 
 const ORIGIN = 'yarelo://localhost';
 const PLAY_TIMEOUT_MS = 90_000;
+// The fake panel's film: 30 s, H.264 and AAC at a low, even bit rate, its index in front.
+const FILM_BYTES = statSync(join(ROOT, 'build/media/film.mp4')).size;
+// The media framework fetches the whole film into a download buffer and, for a seek that lands
+// not far ahead of what has arrived, waits for the download instead of asking again (512 KiB in
+// GStreamer's queue2). A resume point past 17 s lies more than that into the film.
+const FAR_INTO_FILM_S = 17;
 
 const param = (request: RecordedRequest, name: string) => request.params.find(([key]) => key === name)?.[1];
 const isLogin = (request: RecordedRequest) =>
@@ -41,13 +47,25 @@ interface StoredAccount {
   profileImage: string;
 }
 
-test('login, channel and film in one start; the stored profile and its removal in the next', async () => {
+interface ContinueWatching {
+  id?: unknown;
+  position: number;
+  duration: number;
+}
+
+test('login, channel and a film resumed in one start; the stored profile and its removal in the next', async () => {
   const { env } = rig.desktop;
   const home = rig.home();
   const folder = userFolder(home);
   const photo = join(home.root, 'photo.png');
   copyFileSync(join(ROOT, 'icons/32x32.png'), photo);
   const stored = () => readLocalStorage(folder);
+  /** The film's continue-watching record in the stored account data, if there is one. */
+  const watching = async (id: string) => {
+    const data = (await stored()).yarelotv_data_demo;
+    const list: ContinueWatching[] = data ? JSON.parse(data).history.continueWatching : [];
+    return list.find((entry) => String(entry.id) === id);
+  };
 
   // --- first start: the login form
   const first = await rig.open(home);
@@ -116,28 +134,58 @@ test('login, channel and film in one start; the stored profile and its removal i
   await seen('the films asked for', (r) => param(r, 'action') === 'get_vod_streams');
   await shot(first.window, 'account-film-section', 'the films', showsGrid);
   await click(first.window, PLACES.section.firstCell);
-  const [film] = await seen(
-    'the film asked for by the video element',
-    (r) => /^\/movie\/demo\/secret\/[^/]+\.\w+$/.test(r.path),
-    1,
-    PLAY_TIMEOUT_MS,
-  );
+  const isFilm = (r: RecordedRequest) => /^\/movie\/demo\/secret\/[^/]+\.\w+$/.test(r.path);
+  const [film] = await seen('the film asked for by the video element', isFilm, 1, PLAY_TIMEOUT_MS);
   expect(film.headers['sec-fetch-dest']).toBe('video');
   const filmId = film.path.match(/\/([^/]+)\.\w+$/)![1];
-  // The progress reports, every 5 s, put the film into continue-watching once it has played 5 s.
-  const record = await waitFor(
-    async () => {
-      const data = (await stored()).yarelotv_data_demo;
-      const watching = data ? JSON.parse(data).history.continueWatching : [];
-      return watching.find(
-        (entry: { id?: unknown; position?: number }) => String(entry.id) === filmId && entry.position! > 0,
-      );
-    },
-    { what: `film ${filmId} in continue-watching`, timeout: PLAY_TIMEOUT_MS },
-  );
-  expect(record.position).toBeGreaterThan(0);
+  // The progress reports, every 5 s, put the film into continue-watching once it has played
+  // more than 5 s: by the second report at the latest.
+  const record = await waitFor(() => watching(filmId), {
+    what: `film ${filmId} in continue-watching`,
+    timeout: PLAY_TIMEOUT_MS,
+  });
+  expect(record.position).toBeGreaterThan(5);
+  expect(record.duration).toBeCloseTo(30, 0);
   expect(first.program.stdout).not.toMatch(/proxy\.php/);
   await shot(first.window, 'account-film-playing', 'the player over the browser', () => true);
+
+  // Played on until a report stores a position far into the film, then closed; the player
+  // reports nothing more, so the stored position is where the next play resumes.
+  await waitFor(async () => ((await watching(filmId))?.position ?? 0) > FAR_INTO_FILM_S, {
+    what: `film ${filmId} stored past ${FAR_INTO_FILM_S} s`,
+    timeout: PLAY_TIMEOUT_MS,
+  });
+  await click(first.window, PLACES.player.back);
+  await shot(first.window, 'account-film-section-again', 'the films after the player', showsGrid);
+  const resume = (await watching(filmId))!.position;
+
+  // Played again from the grid: it resumes there. The panel now sends the film's first request
+  // slowly, so the resume point lies far beyond what has arrived, and the video element asks for
+  // the rest with a byte range, which the panel answers with 206 and those bytes.
+  const before = panel.requests.length;
+  const again = (r: RecordedRequest) => panel.requests.indexOf(r) >= before && isFilm(r);
+  panel.setFaults([{ path: '^/movie/', bytesPerSecond: 4_000, times: 1 }]);
+  await click(first.window, PLACES.section.firstCell);
+  const [whole, ranged] = await seen(
+    'the film asked for again, then from a byte on',
+    again,
+    2,
+    PLAY_TIMEOUT_MS,
+  );
+  expect(whole.headers.range).toBeUndefined();
+  const start = Number(/^bytes=(\d+)-$/.exec(String(ranged.headers.range))?.[1]);
+  expect(start, String(ranged.headers.range)).toBeGreaterThan(FILM_BYTES / 2);
+  expect(start).toBeLessThan(FILM_BYTES);
+  expect(ranged.status).toBe(206);
+  // The film plays on from there: the next report stores a later position, or none when that
+  // position is so near the end that the film counts as finished.
+  await waitFor(
+    async () => {
+      const now = await watching(filmId);
+      return !now || now.position > resume;
+    },
+    { what: `film ${filmId} played on past ${resume} s`, timeout: PLAY_TIMEOUT_MS },
+  );
 
   await closeWindow(env, first.window);
   expect(await first.program.waitForExit()).toEqual({ code: 0, signal: null });

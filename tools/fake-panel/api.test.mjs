@@ -171,7 +171,15 @@ describe('recording and CORS', () => {
     const { json } = await getJson(panel.url, '/__control/requests');
     expect(json).toHaveLength(1);
     expect(json[0].headers.accept).toBe('application/json, text/plain, */*');
-    expect(Object.keys(json[0]).sort()).toEqual(['headers', 'method', 'params', 'path', 'rawQuery']);
+    expect(Object.keys(json[0]).sort()).toEqual([
+      'headers',
+      'method',
+      'params',
+      'path',
+      'rawQuery',
+      'status',
+    ]);
+    expect(json[0].status).toBe(200);
   });
 
   it.each([

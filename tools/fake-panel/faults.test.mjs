@@ -143,6 +143,7 @@ describe('setting faults', () => {
     ['a status of the wrong type', [{ status: '500' }]],
     ['a broken regex', [{ path: '(' }]],
     ['a negative count', [{ afterGood: -1 }]],
+    ['a rate too low to send anything', [{ bytesPerSecond: 0 }]],
   ])('refuses %s and keeps the faults it had', async (_, faults) => {
     panel.setFaults([{ action: 'login', status: 500 }]);
     expect(() => panel.setFaults(faults)).toThrow();

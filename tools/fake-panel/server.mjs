@@ -22,15 +22,17 @@
 // Every answer carries Access-Control-Allow-Origin: * (unless cors is false) and OPTIONS is
 // answered as a preflight.
 //
-// Recording: `requests` holds { method, path, rawQuery, params, headers } per request, with
-// `path` and `rawQuery` exactly as they arrived and `params` the decoded [name, value] pairs
-// in order. Metadata only, the newest 10,000 at most.
+// Recording: `requests` holds { method, path, rawQuery, params, headers, status } per request,
+// with `path` and `rawQuery` exactly as they arrived, `params` the decoded [name, value] pairs
+// in order and `status` that of the answer once it is sent (null before). Metadata only, the
+// newest 10,000 at most.
 //
 // Faults (`setFaults([...])`, or POST /__control/faults with the JSON list): the first fault
 // whose `path` (a regex source, tested against the raw path) and `action` (a player_api
 // action, 'login' for the call without one) both match changes the answer: `status`, `body`
 // (text; its content type is `contentType`, else the route's own), `asObject` (a list sent as
-// an object keyed by id), `hang` (never answered), `noCors` (CORS headers withheld).
+// an object keyed by id), `hang` (never answered), `noCors` (CORS headers withheld),
+// `bytesPerSecond` (the body sent at about that rate, in tenths of a second).
 // `afterGood: N` lets N matching requests through first, `times: N` applies it N times at most.
 // A status outside 2xx without a body gets its reason phrase as the body.
 // Control: POST /__control/faults, POST /__control/reset, GET /__control/requests.
@@ -62,6 +64,7 @@ const FAULT_KEYS = {
   asObject: 'boolean',
   hang: 'boolean',
   noCors: 'boolean',
+  bytesPerSecond: 'number',
   afterGood: 'number',
   times: 'number',
 };
@@ -83,6 +86,9 @@ function compileFaults(faults) {
       !(Number.isInteger(fault.status) && fault.status >= 200 && fault.status <= 599)
     ) {
       throw new TypeError(`fault ${i}: status must be a whole number from 200 to 599`);
+    }
+    if (fault.bytesPerSecond !== undefined && !(fault.bytesPerSecond >= 10)) {
+      throw new TypeError(`fault ${i}: bytesPerSecond must be at least 10`);
     }
     for (const key of ['afterGood', 'times']) {
       if (fault[key] !== undefined && !(Number.isInteger(fault[key]) && fault[key] >= 0)) {
@@ -212,9 +218,10 @@ function readBody(req) {
  * @typedef {{ live?: number, vod?: number, series?: number }} SectionSizes
  * @typedef {{ port?: number, host?: string, catalogueSize?: number | SectionSizes, cors?: boolean }} PanelOptions
  * @typedef {{ method: string, path: string, rawQuery: string, params: [string, string][],
- *   headers: Record<string, string | string[] | undefined> }} RecordedRequest
+ *   headers: Record<string, string | string[] | undefined>, status: number | null }} RecordedRequest
  * @typedef {{ path?: string, action?: string, status?: number, body?: string, contentType?: string,
- *   asObject?: boolean, hang?: boolean, noCors?: boolean, afterGood?: number, times?: number }} Fault
+ *   asObject?: boolean, hang?: boolean, noCors?: boolean, bytesPerSecond?: number, afterGood?: number,
+ *   times?: number }} Fault
  * @typedef {{ url: string, port: number, requests: RecordedRequest[], setFaults(faults: Fault[]): void,
  *   clearFaults(): void, clearRequests(): void, close(): Promise<void> }} Panel
  */
@@ -248,7 +255,7 @@ export async function startFakePanel({ port = 0, host = '127.0.0.1', catalogueSi
     return headers;
   };
 
-  const send = (req, res, reply, withCors = true) => {
+  const send = (req, res, reply, withCors = true, bytesPerSecond = undefined) => {
     const headers = {
       ...(withCors ? corsHeaders(req, req.method === 'OPTIONS') : {}),
       'Cache-Control': 'no-store',
@@ -259,7 +266,21 @@ export async function startFakePanel({ port = 0, host = '127.0.0.1', catalogueSi
       headers['Content-Length'] = String(reply.body.length);
     }
     res.writeHead(reply.status, headers);
-    res.end(req.method === 'HEAD' || reply.body === undefined ? undefined : reply.body);
+    const body = req.method === 'HEAD' || reply.body === undefined ? undefined : reply.body;
+    if (!body || !bytesPerSecond) return res.end(body);
+    // A slow panel: a tenth of the rate every tenth of a second, until the body is out or the
+    // connection is gone.
+    const step = Math.max(1, Math.round(bytesPerSecond / 10));
+    let sent = 0;
+    const timer = setInterval(() => {
+      res.write(body.subarray(sent, sent + step));
+      sent += step;
+      if (sent >= body.length) {
+        clearInterval(timer);
+        res.end();
+      }
+    }, 100);
+    res.on('close', () => clearInterval(timer));
   };
 
   const control = async (req, res, rawPath) => {
@@ -315,7 +336,15 @@ export async function startFakePanel({ port = 0, host = '127.0.0.1', catalogueSi
     if (rawPath.startsWith('/__control/')) return control(req, res, rawPath);
 
     const params = [...new URLSearchParams(rawQuery)];
-    requests.push({ method: req.method, path: rawPath, rawQuery, params, headers: { ...req.headers } });
+    const recorded = {
+      method: req.method,
+      path: rawPath,
+      rawQuery,
+      params,
+      headers: { ...req.headers },
+      status: null,
+    };
+    requests.push(recorded);
     if (requests.length > MAX_RECORDED) requests.splice(0, requests.length - MAX_RECORDED);
 
     const action =
@@ -345,7 +374,8 @@ export async function startFakePanel({ port = 0, host = '127.0.0.1', catalogueSi
         if (reply.headers) delete reply.headers['Content-Range'];
       }
     }
-    send(req, res, reply, !fault?.noCors);
+    recorded.status = reply.status;
+    send(req, res, reply, !fault?.noCors, fault?.bytesPerSecond);
   };
 
   const server = createServer((req, res) => {

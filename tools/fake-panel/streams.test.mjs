@@ -74,6 +74,17 @@ describe('films and episodes', () => {
     expect(res.body.equals(film.subarray(start, end + 1))).toBe(true);
   });
 
+  it('sends a range slowly, when told to, and every byte of it', async () => {
+    panel.setFaults([{ path: '^/movie/', bytesPerSecond: 20_000 }]);
+    const res = await send(panel.url, '/movie/demo/secret/1000001.mp4', {
+      headers: { Range: 'bytes=500-5499' },
+    });
+    expect(res.status).toBe(206);
+    expect(res.headers['content-range']).toBe(`bytes 500-5499/${film.length}`);
+    expect(res.body.equals(film.subarray(500, 5500))).toBe(true);
+    expect(panel.requests.map((r) => r.status)).toEqual([206]);
+  });
+
   it.each(['bytes=99999999-', 'bytes=abc', 'bytes=-0', 'bytes=5-2'])(
     'answers the range %s with 416',
     async (range) => {

@@ -3,13 +3,17 @@
 // result. What cannot be seen from outside the window is checked through it: the host globals,
 // the bridge's answers and refusals, the secure context.
 //
-//   yarelo-shell-probe <script.js> [path...]
+//   yarelo-shell-probe [--open-answers <path>] <script.js> [path...]
 //
 // The script is the body of an async function; its value is printed as one line
 // "PROBE-RESULT <json>" and the probe exits 0; an exception prints "PROBE-ERROR <message>" and
 // exits 1. Each path is added to the file scope first, as if the user had picked it.
+// With --open-answers, a dialog service of the probe's own replaces the real one: its open
+// dialog answers <path> at once, without showing anything and without adding <path> to the
+// file scope, so the page meets a read of a path that the user never picked.
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -23,6 +27,7 @@
 #include "services/process/process_commands.h"
 #include "shell/builder.h"
 #include "shell/owned.h"
+#include "yarelo/package/permissions.h"
 
 namespace {
 
@@ -60,22 +65,39 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
                                                  nullptr, on_result, &probe);
 }
 
+// The real dialog service, but its open dialog answers `path` and leaves the file scope alone.
+yarelo::shell::Service dialog_answering(std::string path) {
+  yarelo::shell::Service service = yarelo::services::dialog_service();
+  for (yarelo::shell::Command& command : service.commands)
+    if (command.name == yarelo::package::commands::kDialogOpen)
+      command.run = [path](yarelo::shell::CommandCall, yarelo::shell::Respond respond) {
+        respond(yarelo::shell::Answer::of(path));
+      };
+  return service;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: yarelo-shell-probe <script.js> [path...]\n");
+  int first = 1;
+  const char* open_answer = nullptr;
+  if (argc > 2 && std::strcmp(argv[1], "--open-answers") == 0) {
+    open_answer = argv[2];
+    first = 3;
+  }
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: yarelo-shell-probe [--open-answers <path>] <script.js> [path...]\n");
     return 2;
   }
-  std::ifstream in(argv[1]);
+  std::ifstream in(argv[first]);
   if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "cannot read %s\n", argv[first]);
     return 2;
   }
   std::stringstream text;
   text << in.rdbuf();
   Probe probe{text.str()};
-  const std::vector<std::string> allowed(argv + 2, argv + argc);
+  const std::vector<std::string> allowed(argv + first + 1, argv + argc);
 
   auto builder = yarelo::shell::AppBuilder::create();
   auto package = yarelo::package_thread(yarelo::package::embedded_file_table());
@@ -84,6 +106,8 @@ int main(int argc, char** argv) {
   builder.value().register_service(yarelo::services::process_service());
   builder.value().register_service(yarelo::services::dialog_service());
   builder.value().register_service(yarelo::services::file_service());
+  // A second registration under the same name replaces the real service.
+  if (open_answer) builder.value().register_service(dialog_answering(open_answer));
   builder.value().set_setup_hook([&](AppContext& app) -> yarelo::package::Status {
     for (const std::string& path : allowed) {
       auto status = yarelo::package::allow_in_file_scope(app.package.permissions, path);
