@@ -73,16 +73,28 @@ export const api = (query) => `/player_api.php?${query}`;
 export const demo = (rest = '') => api(`username=demo&password=secret${rest}`);
 
 /**
- * A relay on 127.0.0.1 in front of `target` that holds every request until `release()`, and
- * from then on lets everything through; so the order in which answers arrive is the test's choice.
- * @param {string} target
+ * @typedef {object} HeldRequest
+ * @property {string} action the request's `action` parameter, `login` without one
+ * @property {() => void} pass forwards the request to the gate's target and relays its answer
+ * @property {(body: unknown) => void} answer answers the request itself with `body` as JSON
+ */
+
+/**
+ * A server on 127.0.0.1 that holds every request until the test lets it through, so the order
+ * in which answers arrive is the test's choice. A held request is let through to `target`
+ * (`pass`) or answered by the test (`answer`); `release()` passes every held request and every
+ * later one.
+ * @param {string} [target] where passed requests go; without it the test answers each one
  */
 export async function startGate(target) {
-  /** @type {(() => void)[]} */
+  /** @type {HeldRequest[]} */
   const held = [];
+  /** @type {{ action: string, found: (request: HeldRequest) => void }[]} */
+  const takers = [];
   let open = false;
   const server = createServer((req, res) => {
-    const forward = () => {
+    const pass = () => {
+      if (target === undefined) throw new Error('this gate has no target to pass requests to');
       const upstream = request(target + req.url, { method: req.method }, (answer) => {
         res.writeHead(answer.statusCode ?? 502, answer.headers);
         answer.pipe(res);
@@ -90,17 +102,55 @@ export async function startGate(target) {
       upstream.on('error', () => res.destroy());
       upstream.end();
     };
-    if (open) forward();
-    else held.push(forward);
+    if (open) return pass();
+    /** @type {HeldRequest} */
+    const heldRequest = {
+      action: new URL(req.url ?? '/', 'http://x').searchParams.get('action') ?? 'login',
+      pass,
+      answer: (body) => {
+        res.writeHead(200, { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' });
+        res.end(JSON.stringify(body));
+      },
+    };
+    const taker = takers.findIndex((t) => t.action === heldRequest.action);
+    if (taker >= 0) takers.splice(taker, 1)[0].found(heldRequest);
+    else held.push(heldRequest);
   });
   await new Promise((done) => server.listen(0, '127.0.0.1', () => done(undefined)));
   const address = /** @type {import('node:net').AddressInfo} */ (server.address());
   return {
     url: `http://127.0.0.1:${address.port}`,
     heldCount: () => held.length,
+    /** The actions of the requests held and not taken, in the order they arrived. */
+    pending: () => held.map((h) => h.action),
+    /**
+     * The first held request of `action`, taken off the list; if none is held yet, the next
+     * one to arrive (given up on after 10 s).
+     * @param {string} action
+     * @returns {Promise<HeldRequest>}
+     */
+    take: (action) => {
+      const index = held.findIndex((h) => h.action === action);
+      if (index >= 0) return Promise.resolve(held.splice(index, 1)[0]);
+      return new Promise((found, fail) => {
+        const taker = {
+          action,
+          /** @param {HeldRequest} heldRequest */
+          found: (heldRequest) => {
+            clearTimeout(deadline);
+            found(heldRequest);
+          },
+        };
+        const deadline = setTimeout(() => {
+          takers.splice(takers.indexOf(taker), 1);
+          fail(new Error(`no request for ${action}`));
+        }, 10_000);
+        takers.push(taker);
+      });
+    },
     release: () => {
       open = true;
-      held.splice(0).forEach((go) => go());
+      held.splice(0).forEach((h) => h.pass());
     },
     close: () =>
       new Promise((done) => {

@@ -1,9 +1,7 @@
-import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
+import { setupFakePanel, startGate } from '../../tools/fake-panel/test-support.mjs';
 import { ProviderClient } from '../provider/ProviderClient';
 import type { CatalogueEntry } from '../provider/types';
 import { useCatalogue } from './useCatalogue';
@@ -219,54 +217,34 @@ describe('section loads against the fake panel', () => {
   });
 });
 
-// A panel whose answers are held until the test releases them, so that loads can be made
-// to end in any order.
-interface Held {
-  action: string;
-  release: (body: unknown) => void;
-}
+type SectionCall = 'getVodCategories' | 'getVodStreams' | 'getSeriesCategories' | 'getSeries';
 
-async function startGatedPanel() {
-  const held: Held[] = [];
-  const waiting: Array<() => void> = [];
-  const server = createServer((req: IncomingMessage, res: ServerResponse) => {
-    const action = new URL(req.url ?? '/', 'http://x').searchParams.get('action') ?? 'login';
-    held.push({
-      action,
-      release: (body) => {
-        res.writeHead(200, { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' });
-        res.end(JSON.stringify(body));
-      },
-    });
-    waiting.splice(0).forEach((wake) => wake());
-  });
-  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
-  const { port } = server.address() as AddressInfo;
+/**
+ * Watches the client's `method`. The hook handles an answer in promise continuations, with no
+ * request or timer in between: once the call that asked for it has settled and the event loop
+ * has turned (which first runs every continuation already queued), the hook is done with it.
+ */
+function watchCalls(client: ProviderClient, method: SectionCall) {
+  const spy = vi.spyOn(client, method);
   return {
-    url: `http://127.0.0.1:${port}`,
-    /** Waits for the next held request of `action` and takes it off the list. */
-    async take(action: string): Promise<Held> {
-      for (let round = 0; round < 200; round++) {
-        const index = held.findIndex((h) => h.action === action);
-        if (index >= 0) return held.splice(index, 1)[0];
-        await new Promise<void>((wake) => {
-          waiting.push(wake);
-          setTimeout(wake, 50);
-        });
-      }
-      throw new Error(`no request for ${action}`);
+    spy,
+    /** Resolves once the `index`th call (from 0) has settled and the hook has handled its answer. */
+    async handled(index = 0) {
+      const call = spy.mock.results[index];
+      if (!call) throw new Error(`${method} was not called ${index + 1} times`);
+      await (call.value as Promise<unknown>).then(
+        () => undefined,
+        () => undefined,
+      );
+      await new Promise<void>((turned) => setImmediate(turned));
     },
-    pending: () => held.map((h) => h.action),
-    close: () =>
-      new Promise<void>((done) => {
-        server.closeAllConnections();
-        server.close(() => done());
-      }),
   };
 }
 
+// A panel whose answers are held until the test gives them, so that loads can be made to end
+// in any order.
 describe('overlapping loads', () => {
-  let gated: Awaited<ReturnType<typeof startGatedPanel>>;
+  let gated: Awaited<ReturnType<typeof startGate>>;
   let client: ProviderClient;
   const cats = (n: number) =>
     Array.from({ length: n }, (_, i) => ({ category_id: i + 1, category_name: `C${i}` }));
@@ -274,12 +252,14 @@ describe('overlapping loads', () => {
     Array.from({ length: n }, (_, i) => ({ stream_id: i + 1, name: `${tag} ${i}`, category_id: 1 }));
 
   beforeAll(async () => {
-    gated = await startGatedPanel();
+    gated = await startGate();
     client = new ProviderClient(gated.url, 'demo', 'secret');
   });
   afterAll(() => gated.close());
 
   it('a section load overtaken by a later one neither writes its lists nor ends the spinner', async () => {
+    const vodCategories = watchCalls(client, 'getVodCategories');
+    const vodStreams = watchCalls(client, 'getVodStreams');
     const { result } = renderCatalogue(client);
     act(() => result.current.enterSection('vod'));
     const firstCats = await gated.take('get_vod_categories');
@@ -288,15 +268,18 @@ describe('overlapping loads', () => {
     const liveCats = await gated.take('get_live_categories');
 
     // The overtaken load answers first: it does not fetch its entries and changes nothing.
-    await act(async () => firstCats.release(cats(3)));
-    await new Promise((wake) => setTimeout(wake, 50));
+    await act(async () => {
+      firstCats.answer(cats(3));
+      await vodCategories.handled();
+    });
+    expect(vodStreams.spy).not.toHaveBeenCalled();
     expect(gated.pending()).not.toContain('get_vod_streams');
     expect(result.current.isLoading).toBe(true);
     expect(result.current.categories).toStrictEqual([]);
 
-    await act(async () => liveCats.release(cats(2)));
+    await act(async () => liveCats.answer(cats(2)));
     const liveEntries = await gated.take('get_live_streams');
-    await act(async () => liveEntries.release(entries(4, 'live')));
+    await act(async () => liveEntries.answer(entries(4, 'live')));
     await waitFor(() => expect(result.current.isLoading).toBe(false));
     expect(result.current.currentView).toBe('live');
     expect(result.current.categories).toHaveLength(2);
@@ -309,17 +292,20 @@ describe('overlapping loads', () => {
   });
 
   it('an overtaken load that answers last does not overwrite the later lists', async () => {
+    const vodStreams = watchCalls(client, 'getVodStreams');
     const { result } = renderCatalogue(client);
     act(() => result.current.enterSection('vod'));
-    await act(async () => (await gated.take('get_vod_categories')).release(cats(1)));
+    await act(async () => (await gated.take('get_vod_categories')).answer(cats(1)));
     const slowEntries = await gated.take('get_vod_streams');
     act(() => result.current.enterSection('vod'));
-    await act(async () => (await gated.take('get_vod_categories')).release(cats(2)));
-    await act(async () => (await gated.take('get_vod_streams')).release(entries(2, 'new')));
+    await act(async () => (await gated.take('get_vod_categories')).answer(cats(2)));
+    await act(async () => (await gated.take('get_vod_streams')).answer(entries(2, 'new')));
     await waitFor(() => expect(result.current.isLoading).toBe(false));
 
-    await act(async () => slowEntries.release(entries(5, 'old')));
-    await new Promise((wake) => setTimeout(wake, 50));
+    await act(async () => {
+      slowEntries.answer(entries(5, 'old'));
+      await vodStreams.handled(0);
+    });
     expect(result.current.categories).toHaveLength(2);
     expect(result.current.allItems.map((e) => e.name)).toStrictEqual(['new 0', 'new 1']);
     expect(result.current.isLoading).toBe(false);
@@ -328,17 +314,22 @@ describe('overlapping loads', () => {
   it('only the series opened last switches to its episodes', async () => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     const { result } = renderCatalogue(client);
-    act(() => void result.current.openSeries(1, 'First', ''));
+    let firstOpening!: Promise<void>;
+    act(() => {
+      firstOpening = result.current.openSeries(1, 'First', '');
+    });
     const first = await gated.take('get_series_info');
     act(() => void result.current.openSeries(2, 'Second', ''));
     const second = await gated.take('get_series_info');
-    await act(async () => second.release({ episodes: { 1: [{ id: 'b1' }] } }));
+    await act(async () => second.answer({ episodes: { 1: [{ id: 'b1' }] } }));
     await waitFor(() => expect(result.current.currentView).toBe('series_episodes'));
     expect(result.current.isLoading).toBe(false);
     act(() => result.current.setCurrentView('home'));
 
-    await act(async () => first.release({ episodes: { 1: [{ id: 'a1' }, { id: 'a2' }] } }));
-    await new Promise((wake) => setTimeout(wake, 50));
+    await act(async () => {
+      first.answer({ episodes: { 1: [{ id: 'a1' }, { id: 'a2' }] } });
+      await firstOpening;
+    });
     expect(result.current.currentView).toBe('home');
     expect(result.current.episodeList.map((e) => e.id)).toStrictEqual(['b1']);
     expect(alert).not.toHaveBeenCalled();
@@ -346,21 +337,28 @@ describe('overlapping loads', () => {
 
   it('a series load followed by a section entry does not switch the view nor end the section spinner', async () => {
     const { result } = renderCatalogue(client);
-    act(() => void result.current.openSeries(3, 'Third', ''));
+    let opening!: Promise<void>;
+    act(() => {
+      opening = result.current.openSeries(3, 'Third', '');
+    });
     const details = await gated.take('get_series_info');
     act(() => result.current.enterSection('live'));
     const liveCats = await gated.take('get_live_categories');
-    await act(async () => details.release({ episodes: { 1: [{ id: 'c1' }] } }));
-    await new Promise((wake) => setTimeout(wake, 50));
+    await act(async () => {
+      details.answer({ episodes: { 1: [{ id: 'c1' }] } });
+      await opening;
+    });
     expect(result.current.currentView).toBe('live');
     expect(result.current.isLoading).toBe(true);
-    await act(async () => liveCats.release([]));
-    await act(async () => (await gated.take('get_live_streams')).release([]));
+    await act(async () => liveCats.answer([]));
+    await act(async () => (await gated.take('get_live_streams')).answer([]));
     await waitFor(() => expect(result.current.isLoading).toBe(false));
     expect(result.current.currentView).toBe('live');
   });
 
   it('the favourites card drops a section load still running', async () => {
+    const vodCategories = watchCalls(client, 'getVodCategories');
+    const vodStreams = watchCalls(client, 'getVodStreams');
     const { result } = renderCatalogue(client, [{ stream_id: 9, name: 'Fav' }]);
     act(() => result.current.enterSection('vod'));
     const vodCats = await gated.take('get_vod_categories');
@@ -368,8 +366,11 @@ describe('overlapping loads', () => {
     act(() => result.current.openFavorites());
     expect(result.current.currentView).toBe('favorites');
     expect(result.current.isLoading).toBe(false);
-    await act(async () => vodCats.release(cats(3)));
-    await new Promise((wake) => setTimeout(wake, 50));
+    await act(async () => {
+      vodCats.answer(cats(3));
+      await vodCategories.handled();
+    });
+    expect(vodStreams.spy).not.toHaveBeenCalled();
     expect(result.current.categories).toStrictEqual([]);
     expect(result.current.visibleItems).toStrictEqual([{ stream_id: 9, name: 'Fav' }]);
   });
@@ -384,7 +385,7 @@ describe('overlapping loads', () => {
     const held = await gated.take('get_series_info');
     act(() => result.current.openFavorites());
     expect(result.current.currentView).toBe('favorites');
-    await act(async () => held.release({ episodes }));
+    await act(async () => held.answer({ episodes }));
     await waitFor(() => expect(result.current.isLoading).toBe(false));
     expect(result.current.currentView).toBe(view);
     expect(result.current.episodeList.map((e) => e.id)).toStrictEqual(ids);
@@ -392,13 +393,16 @@ describe('overlapping loads', () => {
   });
 
   it('a load that ends after unmounting changes nothing', async () => {
+    const seriesCategories = watchCalls(client, 'getSeriesCategories');
+    const series = watchCalls(client, 'getSeries');
     const log = vi.spyOn(console, 'log');
     const { result, unmount } = renderCatalogue(client);
     act(() => result.current.enterSection('series'));
     const seriesCats = await gated.take('get_series_categories');
     unmount();
-    await seriesCats.release(cats(1));
-    await new Promise((wake) => setTimeout(wake, 50));
+    seriesCats.answer(cats(1));
+    await seriesCategories.handled();
+    expect(series.spy).not.toHaveBeenCalled();
     expect(gated.pending()).toStrictEqual([]);
     expect(log).not.toHaveBeenCalledWith(expect.stringContaining('Loaded series'));
   });
