@@ -204,11 +204,13 @@ async function referenceRun(browser, reference, panel) {
   }
 }
 
+// The length of the answer, not its bytes: the driver need not hold a copy of the catalogue.
 async function answerBytes(panel) {
   const answer = await fetch(
     `${panel.url}/player_api.php?username=demo&password=secret&action=get_live_streams`,
+    { method: 'HEAD' },
   );
-  return (await answer.arrayBuffer()).byteLength;
+  return Number(answer.headers.get('content-length'));
 }
 
 /** From the last keystroke to the frame that holds the results, less the debounce. */
