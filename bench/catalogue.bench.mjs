@@ -158,6 +158,10 @@ async function openReference(browser, reference, panel) {
     `${reference.url}catalogue.html?panel=${encodeURIComponent(panel.url)}&username=demo&password=secret`,
   );
   await page.locator('body[data-ready]').waitFor();
+  // As the page's run does it: the DevTools session that reads the heap is opened, and the heap
+  // read once, well before the click, not just before it.
+  await page.waitForFunction(() => true);
+  await collectedHeap(page);
   return { context, page };
 }
 
