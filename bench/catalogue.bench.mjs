@@ -1,8 +1,8 @@
 // The live section of the real page in Debian's Chromium against the fake panel, each figure
 // against bench/reference/catalogue.html, which does the same work without React (axios's
 // default instance for both requests, the category filter, 300 cells of the same markup and
-// stylesheet, the same debounced search as a plain test of every label). App and reference
-// alternate, run by run, under the same conditions.
+// stylesheet, the same debounced search over the same index of lower-case labels). App and reference
+// alternate, run by run, each going first in every other pair, under the same conditions.
 //   1. From the click on the section's card to the first frame that holds its cells: the first
 //      load in a fresh document just after login, and a re-entry from the dashboard of the same
 //      document, at several catalogue sizes.
@@ -21,6 +21,10 @@ import { median, openBenchPage, pairedRatios, printFigure, startReferenceSite } 
 // BENCH_SIZES and BENCH_RUNS (comma-separated sizes, a run count) shorten a run while developing.
 const SIZES = process.env.BENCH_SIZES?.split(',').map(Number) ?? [25_000, 100_000, 250_000, 500_000];
 const RUNS = Number(process.env.BENCH_RUNS ?? 7);
+// BENCH_PARTS (comma-separated, of load and search) runs only some figures.
+const PARTS = process.env.BENCH_PARTS?.split(',') ?? ['load', 'search'];
+// BENCH_VERBOSE prints every pair.
+const VERBOSE = Boolean(process.env.BENCH_VERBOSE);
 const LOAD_GOAL = 1.15;
 // The load goal binds at these sizes; below them the figures are printed for information.
 const LOAD_GOAL_FROM = 250_000;
@@ -81,7 +85,12 @@ const PROBE = `
   new PerformanceObserver((list) => {
     for (const frame of list.getEntries()) {
       for (const script of frame.scripts) {
-        window.__bench.scripts.push({ start: script.startTime, duration: script.duration, source: script.sourceURL });
+        window.__bench.scripts.push({
+          start: script.startTime,
+          duration: script.duration,
+          source: script.sourceURL,
+          what: script.invokerType + ' ' + script.invoker + ' ' + script.sourceFunctionName + '@' + script.sourceCharPosition,
+        });
       }
     }
   }).observe({ type: 'long-animation-frame', buffered: true });
@@ -116,12 +125,9 @@ async function longestOwnTask(page, from) {
   });
   return page.evaluate(
     ({ start, end }) =>
-      Math.max(
-        0,
-        ...window.__bench.scripts
-          .filter((s) => s.start >= start && s.start <= end && s.source.includes('/assets/'))
-          .map((s) => s.duration),
-      ),
+      window.__bench.scripts
+        .filter((s) => s.start >= start && s.start <= end && s.source.includes('/assets/'))
+        .reduce((longest, s) => (s.duration > longest.duration ? s : longest), { duration: 0, what: 'none' }),
     { start: from, end: from + QUIET_WINDOW_MS },
   );
 }
@@ -152,6 +158,10 @@ async function openReference(browser, reference, panel) {
     `${reference.url}catalogue.html?panel=${encodeURIComponent(panel.url)}&username=demo&password=secret`,
   );
   await page.locator('body[data-ready]').waitFor();
+  // As the page's run does it: the DevTools session that reads the heap is opened, and the heap
+  // read once, well before the click, not just before it.
+  await page.waitForFunction(() => true);
+  await collectedHeap(page);
   return { context, page };
 }
 
@@ -198,11 +208,13 @@ async function referenceRun(browser, reference, panel) {
   }
 }
 
+// The length of the answer, not its bytes: the driver need not hold a copy of the catalogue.
 async function answerBytes(panel) {
   const answer = await fetch(
     `${panel.url}/player_api.php?username=demo&password=secret&action=get_live_streams`,
+    { method: 'HEAD' },
   );
-  return (await answer.arrayBuffer()).byteLength;
+  return Number(answer.headers.get('content-length'));
 }
 
 /** From the last keystroke to the frame that holds the results, less the debounce. */
@@ -228,14 +240,25 @@ async function searchFigure(browser, site, reference, panel) {
     }
     const appTimes = [];
     const refTimes = [];
-    for (const term of TERMS) {
-      const mine = await timedSearch(app.page, term);
-      const theirs = await timedSearch(ref.page, term);
+    for (const [i, term] of TERMS.entries()) {
+      let mine;
+      let theirs;
+      if (i % 2 === 0) {
+        mine = await timedSearch(app.page, term);
+        theirs = await timedSearch(ref.page, term);
+      } else {
+        theirs = await timedSearch(ref.page, term);
+        mine = await timedSearch(app.page, term);
+      }
       if (mine.cells !== theirs.cells) {
         throw new Error(`"${term}": ${mine.cells} cells in the page, ${theirs.cells} in the reference`);
       }
       appTimes.push(mine.time);
       refTimes.push(theirs.time);
+      if (VERBOSE)
+        console.log(
+          `  "${term}": ${mine.cells} cells, ${mine.time.toFixed(0)} ms against ${theirs.time.toFixed(0)} ms`,
+        );
     }
     return printFigure({
       name: `catalogue: search, last keystroke to results less the debounce / reference, ${SEARCH_SIZE} entries`,
@@ -260,13 +283,36 @@ async function main() {
     for (const size of SIZES) {
       const panel = await startFakePanel({ catalogueSize: { live: size } });
       try {
+        if (!PARTS.includes('load')) {
+          if (size === SEARCH_SIZE && PARTS.includes('search'))
+            judge(await searchFigure(browser, site, reference, panel));
+          continue;
+        }
         const bytes = await answerBytes(panel);
         const withLongTasks = LONG_TASK_SIZES.includes(size);
         const apps = [];
         const refs = [];
         for (let run = 0; run < RUNS; run++) {
-          apps.push(await appRun(browser, site, panel, withLongTasks));
-          refs.push(await referenceRun(browser, reference, panel));
+          // Whoever goes first in a pair may meet the previous document's teardown: each side
+          // goes first in every other pair.
+          if (run % 2 === 0) {
+            apps.push(await appRun(browser, site, panel, withLongTasks));
+            refs.push(await referenceRun(browser, reference, panel));
+          } else {
+            refs.push(await referenceRun(browser, reference, panel));
+            apps.push(await appRun(browser, site, panel, withLongTasks));
+          }
+          if (VERBOSE) {
+            const [mine, theirs] = [apps.at(-1), refs.at(-1)];
+            console.log(
+              `  run ${run + 1}: first ${mine.first.toFixed(0)} / ${theirs.first.toFixed(0)} ms, ` +
+                `re-entry ${mine.again.toFixed(0)} / ${theirs.again.toFixed(0)} ms` +
+                (withLongTasks
+                  ? `, longest tasks ${mine.firstTask.duration.toFixed(0)} ms (${mine.firstTask.what}), ` +
+                    `${mine.againTask.duration.toFixed(0)} ms (${mine.againTask.what})`
+                  : ''),
+            );
+          }
         }
         const binding = size >= LOAD_GOAL_FROM;
         const load = (name, key) => {
@@ -305,12 +351,17 @@ async function main() {
               goal: LONG_TASK_GOAL_MS,
               unit: 'ms',
               everyRun: true,
-              values: apps.flatMap((run) => [run.firstTask, run.againTask]),
-              detail: 'first loads and re-entries',
+              values: apps.flatMap((run) => [run.firstTask.duration, run.againTask.duration]),
+              detail: `first loads and re-entries; the longest: ${
+                apps
+                  .flatMap((run) => [run.firstTask, run.againTask])
+                  .reduce((longest, task) => (task.duration > longest.duration ? task : longest)).what
+              }`,
             }),
           );
         }
-        if (size === SEARCH_SIZE) judge(await searchFigure(browser, site, reference, panel));
+        if (size === SEARCH_SIZE && PARTS.includes('search'))
+          judge(await searchFigure(browser, site, reference, panel));
       } finally {
         await panel.close();
       }

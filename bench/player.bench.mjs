@@ -1,22 +1,49 @@
 // Time from a play request to the first frame shown, for an HLS channel and an MP4 film of
 // the fake panel: the real page (a click on the entry's cell) against bench/reference/player.html,
 // which holds only a video element and hls.js with its defaults (a click on its button). Both
-// play in one warm document each, returning after every frame, and alternate run by run.
+// play in one warm document each, returning after every frame, and alternate run by run, each
+// going first in every other pair.
 import { launchChromium } from '../tools/chromium.mjs';
 import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
-import { ROOT, openBenchPage, pairedRatios, printFigure, startReferenceSite } from './support.mjs';
+import { ROOT, median, openBenchPage, pairedRatios, printFigure, startReferenceSite } from './support.mjs';
 
-// BENCH_RUNS (a run count) shortens a run while developing.
+// BENCH_RUNS (a run count) shortens a run while developing; BENCH_VERBOSE prints every run, with
+// when the address was sealed and the source set.
+const VERBOSE = Boolean(process.env.BENCH_VERBOSE);
 const RUNS = Number(process.env.BENCH_RUNS ?? 15);
 const WARM_UPS = 2;
 const GOAL = 1.1;
 const FRAME_TIMEOUT_MS = 20_000;
+// Click to source, of the run being measured: kept apart per side by the caller.
+const times = { source: [] };
 
 // Watches for the player's video element and notes when its first frame is presented.
 const FIRST_FRAME_PROBE = `
-  window.__probe = { startedAt: null, frameAt: null };
+  window.__diag = ${VERBOSE};
+  window.__probe = { startedAt: null, frameAt: null, sourceAt: null };
+  // When the source is set (by the page, or by hls.js with its media source): what comes before
+  // it is the page's own work, what comes after it the engine's.
+  // With BENCH_VERBOSE: when the page sealed the address, from the click.
+  if (window.__diag) {
+    const encrypt = SubtleCrypto.prototype.encrypt;
+    SubtleCrypto.prototype.encrypt = function (...args) {
+      const asked = performance.now();
+      return encrypt.apply(this, args).then((result) => {
+        window.__probe.sealed = [asked - window.__probe.startedAt, performance.now() - window.__probe.startedAt];
+        return result;
+      });
+    };
+  }
+  const source = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, 'src');
+  Object.defineProperty(HTMLMediaElement.prototype, 'src', {
+    ...source,
+    set(value) {
+      if (window.__probe.sourceAt === null) window.__probe.sourceAt = performance.now();
+      source.set.call(this, value);
+    },
+  });
   const hook = (video) => {
     if (!video || video.__probed) return;
     video.__probed = true;
@@ -28,6 +55,7 @@ const FIRST_FRAME_PROBE = `
     if (event.target.closest('.grid-item, .list-item, #play')) {
       window.__probe.startedAt = event.timeStamp;
       window.__probe.frameAt = null;
+      window.__probe.sourceAt = null;
     }
   }, true);
   new MutationObserver(() => hook(document.querySelector('.player-fullscreen-container video'))).observe(document, {
@@ -36,16 +64,23 @@ const FIRST_FRAME_PROBE = `
   });
 `;
 
+/** From the click to the first frame, and to the moment the source was set. */
 async function firstFrameTime(page) {
-  const handle = await page.waitForFunction(
-    () =>
-      window.__probe.frameAt !== null &&
-      window.__probe.startedAt !== null &&
-      window.__probe.frameAt - window.__probe.startedAt,
+  await page.waitForFunction(
+    () => window.__probe.frameAt !== null && window.__probe.startedAt !== null,
     undefined,
     { timeout: FRAME_TIMEOUT_MS, polling: 20 },
   );
-  return handle.jsonValue();
+  const { startedAt, frameAt, sourceAt } = await page.evaluate(() => window.__probe);
+  times.source.push(sourceAt - startedAt);
+  if (VERBOSE) {
+    const { sealed, page: which } = await page.evaluate(() => ({ ...window.__probe, page: document.title }));
+    console.log(
+      `  ${which}: ${sealed ? `sealed ${sealed[0].toFixed(1)}-${sealed[1].toFixed(1)} ms, ` : ''}` +
+        `source ${(sourceAt - startedAt).toFixed(1)} ms, first frame ${(frameAt - startedAt).toFixed(0)} ms`,
+    );
+  }
+  return frameAt - startedAt;
 }
 
 async function openApp(browser, site, panel, card) {
@@ -56,10 +91,18 @@ async function openApp(browser, site, panel, card) {
   return { context, page };
 }
 
+// A user clicks what is on screen: the click waits for a frame painted after the view came
+// back (in the page, the 300 cells under the removed player are laid out and painted again).
+const settled = (page) =>
+  page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done)))),
+  );
+
 /** One play request in the real page: the first cell of the section, then back to the list. */
 async function appRun(page) {
   const cell = page.locator('.items-grid .grid-item').first();
   await cell.waitFor({ timeout: 15_000 });
+  await settled(page);
   await cell.click();
   const elapsed = await firstFrameTime(page);
   await page.locator('.player-fullscreen-container svg').first().click();
@@ -74,6 +117,7 @@ async function openReference(browser, reference, src) {
 }
 
 async function referenceRun(page) {
+  await settled(page);
   await page.locator('#play').click();
   const elapsed = await firstFrameTime(page);
   await page.locator('#back').click();
@@ -102,6 +146,8 @@ async function main() {
       const ref = await openReference(browser, reference, stream.src);
       const appTimes = [];
       const refTimes = [];
+      const appSource = [];
+      const refSource = [];
       try {
         // Warm-ups first, then alternate so that both see the same machine load.
         for (let i = 0; i < WARM_UPS; i++) {
@@ -109,17 +155,31 @@ async function main() {
           await referenceRun(ref.page);
         }
         for (let i = 0; i < RUNS; i++) {
-          appTimes.push(await appRun(app.page));
-          refTimes.push(await referenceRun(ref.page));
+          // Each side goes first in every other pair.
+          if (i % 2 === 0) {
+            appTimes.push(await appRun(app.page));
+            appSource.push(times.source.pop());
+            refTimes.push(await referenceRun(ref.page));
+            refSource.push(times.source.pop());
+          } else {
+            refTimes.push(await referenceRun(ref.page));
+            refSource.push(times.source.pop());
+            appTimes.push(await appRun(app.page));
+            appSource.push(times.source.pop());
+          }
         }
       } finally {
         await app.context.close();
         await ref.context.close();
       }
+      const figure = pairedRatios(appTimes, refTimes);
       printFigure({
         name: `player: ${stream.label}, play request to first frame / reference`,
         goal: GOAL,
-        ...pairedRatios(appTimes, refTimes),
+        ...figure,
+        detail:
+          `${figure.detail}; of which click to source set ${median(appSource).toFixed(0)} ms (page) and ` +
+          `${median(refSource).toFixed(0)} ms (reference)`,
       });
     }
   } finally {

@@ -54,12 +54,17 @@ export function median(values) {
 const digits = (value, unit) => (unit === 'ms' ? value.toFixed(0) : value.toFixed(2));
 
 /**
- * Prints one figure: its median with min and max over the runs, the goal and whether the
- * median meets it. `values` are the per-run figures (for a ratio, app / reference of each pair);
- * `detail` says what they are made of; `binding: false` marks a figure shown for information at
- * a size where its goal does not apply; `everyRun` judges the worst run instead of the median,
- * for a goal that no run may miss. Returns whether the goal is met.
- * @param {{ name: string, values: number[], goal: number, unit?: string, detail?: string, binding?: boolean, everyRun?: boolean }} figure
+ * Prints one figure: the statistic it is judged by with min and max over the runs, the goal and
+ * whether it is met. `values` are the per-run figures (for a ratio, app / reference of each
+ * pair); the statistic is their median, or with `everyRun` their maximum, for a goal that no run
+ * may miss. `detail` says what they are made of; `binding: false` marks a figure shown for
+ * information at a size where its goal does not apply. Returns whether the goal is met.
+ *
+ * A ratio is judged by the median of the per-pair ratios: each pair ran side by side under the
+ * same load and did the same work, so a load spike spoils one pair and not the verdict. The
+ * ratio of the two sides' medians is not used: it pairs nothing, and over a mix of unequal
+ * tasks (search terms) it depends on which task lands in the middle of each side.
+ * @param {{ name: string, values: number[], goal: number, unit?: string, detail?: string, binding?: boolean, everyRun?: boolean, paired?: boolean }} figure
  */
 export function printFigure({
   name,
@@ -69,13 +74,18 @@ export function printFigure({
   detail = '',
   binding = true,
   everyRun = false,
+  paired = false,
 }) {
   const mid = median(values);
-  const met = (everyRun ? Math.max(...values) : mid) <= goal;
+  const judged = everyRun ? Math.max(...values) : mid;
+  const met = judged <= goal;
   const suffix = unit === 'ms' ? ' ms' : '';
+  const statistic = everyRun
+    ? `worst of ${values.length} runs, median ${digits(mid, unit)}${suffix}`
+    : `median of ${values.length} ${paired ? 'paired ratios' : 'runs'}`;
   console.log(
-    `${name}: ${digits(mid, unit)}${suffix} (min ${digits(Math.min(...values), unit)}, max ` +
-      `${digits(Math.max(...values), unit)}, ${values.length} runs); goal <= ${goal}${suffix}` +
+    `${name}: ${digits(judged, unit)}${suffix} (${statistic}; min ${digits(Math.min(...values), unit)}, max ` +
+      `${digits(Math.max(...values), unit)}); goal <= ${goal}${suffix}` +
       `${everyRun ? ' in every run' : ''}: ` +
       `${met ? 'met' : binding ? 'MISSED' : 'above it'}${binding ? '' : ' (not binding at this size)'}` +
       `${detail ? `; ${detail}` : ''}`,
@@ -83,13 +93,11 @@ export function printFigure({
   return met;
 }
 
-/** Per-pair ratios, and a detail line with the medians of both sides and their ratio. */
+/** Per-pair ratios, and a detail line with the medians of both sides, for information. */
 export function pairedRatios(app, reference) {
-  const [mine, theirs] = [median(app), median(reference)];
   return {
+    paired: true,
     values: app.map((time, i) => time / reference[i]),
-    detail:
-      `median ${mine.toFixed(0)} ms against ${theirs.toFixed(0)} ms for the reference ` +
-      `(ratio of the medians ${(mine / theirs).toFixed(2)})`,
+    detail: `median times ${median(app).toFixed(0)} ms (page) and ${median(reference).toFixed(0)} ms (reference)`,
   };
 }

@@ -1,4 +1,4 @@
-import { memo, useState, type MouseEvent } from 'react';
+import { memo, startTransition, useState, type MouseEvent } from 'react';
 import { Star } from 'lucide-react';
 import type { CatalogueEntry } from '../provider/types';
 import {
@@ -38,7 +38,9 @@ export const EntryCell = memo(function EntryCell({
           className="cover"
           src={coverFailed ? POSTER_ERROR_PLACEHOLDER : (image ?? POSTER_PLACEHOLDER(label))}
           alt={label}
-          onError={() => setCoverFailed(true)}
+          // Many covers fail together just after a list shows (every one without an image
+          // asks the placeholder service): their cells render again in slices, not in one task.
+          onError={() => startTransition(() => setCoverFailed(true))}
         />
         <div className="title-overlay">{label}</div>
         <button

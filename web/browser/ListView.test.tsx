@@ -177,6 +177,21 @@ describe('ListView', () => {
     expect(logo.getAttribute('alt')).toBe('');
   });
 
+  it('replaces every broken poster of a full grid when they fail together, and keeps the others', () => {
+    const entries: CatalogueEntry[] = Array.from({ length: 300 }, (_, i) => ({
+      stream_id: 1000001 + i,
+      name: `Filme ${i}`,
+      stream_icon: i % 5 === 4 ? '' : `http://127.0.0.1/images/vod/${i}.png`,
+    }));
+    const { container } = renderList('vod', catalogueOf({ visibleItems: entries }));
+    const covers = [...container.querySelectorAll<HTMLImageElement>('img.cover')];
+    expect(covers).toHaveLength(300);
+    const broken = covers.filter((_, i) => i % 5 === 4);
+    for (const cover of broken) fireEvent.error(cover);
+    expect(broken.every((cover) => /No\+Cover$/.test(cover.getAttribute('src') ?? ''))).toBe(true);
+    expect(covers[0].getAttribute('src')).toBe('http://127.0.0.1/images/vod/0.png');
+  });
+
   it('switches the layout with the two buttons', () => {
     const { container, setGridMode } = renderList('vod', catalogueOf());
     const [listButton, gridButton] = container.querySelectorAll('.main-content > .sidebar-header button');

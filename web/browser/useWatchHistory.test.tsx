@@ -245,6 +245,24 @@ describe('playItem', () => {
   });
 });
 
+describe('playItem and the render it makes', () => {
+  const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+  afterEach(() => {
+    actEnvironment.IS_REACT_ACT_ENVIRONMENT = true;
+  });
+
+  it('has the record and the request rendered together by the time it resolves', async () => {
+    const { result, requests } = setup({ view: 'vod' });
+    // Outside act, as in the page: nothing flushes the render but playItem itself.
+    actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
+    await result.current.playItem(film(42));
+    expect(requests.map((r) => r.id)).toStrictEqual([42]);
+    const { recentMovies } = result.current.history;
+    expect(recentMovies.map((r) => r.id)).toStrictEqual([42]);
+    expect(isSealed(recentMovies[0].url)).toBe(true);
+  });
+});
+
 describe('playItem without a page key', () => {
   it('still makes the request but records nothing, now or on progress', async () => {
     vi.resetModules();

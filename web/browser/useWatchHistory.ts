@@ -8,6 +8,7 @@ import {
   type SetStateAction,
   type SyntheticEvent,
 } from 'react';
+import { flushSync } from 'react-dom';
 import type { ProviderClient } from '../provider/ProviderClient';
 import { isSealed, openSecret, sealSecret } from '../shell/secrets';
 import {
@@ -174,8 +175,12 @@ export function useWatchHistory({
       const delivered = deliveryRef.current.then(async () => {
         const { request, record } = await prepared;
         if (!mountedRef.current) return;
-        record?.();
-        onSelectStream(request);
+        // The record and the request in one render, made now: left to the scheduler, that
+        // render would wait for a task of its own before the player could set its source.
+        flushSync(() => {
+          record?.();
+          onSelectStream(request);
+        });
       });
       deliveryRef.current = delivered.catch(() => undefined);
       return delivered;
