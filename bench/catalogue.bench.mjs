@@ -1,8 +1,8 @@
 // The live section of the real page in Debian's Chromium against the fake panel, each figure
 // against bench/reference/catalogue.html, which does the same work without React (axios's
 // default instance for both requests, the category filter, 300 cells of the same markup and
-// stylesheet, the same debounced search over the same index of lower-case labels). App and reference
-// alternate, run by run, each going first in every other pair, under the same conditions.
+// stylesheet, the same debounced search as a plain `toLowerCase().includes` of each label). App
+// and reference alternate, run by run, each going first in every other pair, under the same conditions.
 //   1. From the click on the section's card to the first frame that holds its cells: the first
 //      load in a fresh document just after login, and a re-entry from the dashboard of the same
 //      document, at several catalogue sizes.

@@ -1,7 +1,7 @@
 // The reference of the catalogue benchmark: the live section of the page written by hand,
 // without React. The same two requests through axios's default instance, the same category
 // filter, the same 300 cells in the same markup and stylesheet, and the same debounced search
-// over the same index of lower-case labels.
+// as a plain `toLowerCase().includes` test of every label.
 import axios from './axios.js';
 
 const DEBOUNCE_MS = 400;
@@ -49,48 +49,14 @@ function show(list) {
   view.querySelector('.items-grid').replaceChildren(...cells);
 }
 
-// The same search as the page's: the lower-case labels joined into texts of 8192 labels, one
-// a line, made when a search first reaches them, each scanned with `indexOf`.
-const CHUNK = 8192;
-let chunks = [];
-
-function chunkOf(index) {
-  let chunk = chunks[index];
-  if (!chunk) {
-    const labels = entries.slice(index * CHUNK, (index + 1) * CHUNK).map((e) => labelOf(e).toLowerCase());
-    const starts = new Int32Array(labels.length + 1);
-    let offset = 0;
-    for (let i = 0; i < labels.length; i++) {
-      starts[i] = offset;
-      offset += labels[i].length + 1;
-    }
-    starts[labels.length] = offset;
-    chunk = { text: labels.join('\n'), starts };
-    chunks[index] = chunk;
-  }
-  return chunk;
-}
-
 function search(text) {
   if (text === '') return show(categoryEntries);
   const term = text.toLowerCase();
   const found = [];
-  for (let index = 0; index * CHUNK < entries.length && found.length < CAP; index++) {
-    const { text: joined, starts } = chunkOf(index);
-    let label = 0;
-    let from = 0;
-    while (found.length < CAP) {
-      const at = joined.indexOf(term, from);
-      if (at < 0) break;
-      let high = starts.length - 2;
-      while (label < high) {
-        const middle = (label + high + 1) >> 1;
-        if (starts[middle] <= at) label = middle;
-        else high = middle - 1;
-      }
-      found.push(entries[index * CHUNK + label]);
-      from = starts[label + 1];
-      label++;
+  for (const entry of entries) {
+    if (labelOf(entry).toLowerCase().includes(term)) {
+      found.push(entry);
+      if (found.length === CAP) break;
     }
   }
   show(found);
@@ -98,7 +64,6 @@ function search(text) {
 
 async function enter() {
   entries = [];
-  chunks = [];
   categoryEntries = [];
   if (!view) {
     view = document.getElementById('section').content.firstElementChild.cloneNode(true);
