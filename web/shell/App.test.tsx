@@ -228,6 +228,10 @@ describe('what the root hands to the player', () => {
     fireEvent.click(await screen.findByText('Filme Teste'));
     // The player's effect, which runs after the element is in place, sets the handler fired below.
     await waitFor(() => expect(document.querySelector('video')?.onloadedmetadata).toBeTypeOf('function'));
+    // The commit that shows the player also records the film among the recent ones; its write-back
+    // runs with that commit's effects, among them strict mode's second run of the player's effect,
+    // which clears a report timer started before it. Metadata fired earlier would leave no timer.
+    await waitFor(() => expect(storedData('demo').history.recentMovies?.[0]?.stream_id).toBe(1000001));
     const video = document.querySelector('video')!;
     Object.defineProperty(video, 'duration', { configurable: true, get: () => 100 });
 
