@@ -5,8 +5,11 @@
 //      private origin on standard output, the bare window prints a line; both are timed when the
 //      line arrives here;
 //   2. the memory of the process and every process under it (the web and network processes),
-//      summed over /proc/PID/smaps_rollup, once its window shows and the sum has settled.
-// Each prints min/median/max and the ratio of the medians; goal 1.15 or less for both.
+//      summed over /proc/PID/smaps_rollup, once its window shows and the sum has settled. The
+//      program's page takes seconds more than the one-script page to reach its steady state, so
+//      the sum counts as settled only when it has stayed flat for a while, for both alike.
+// Each prints min/median/max and the ratio of the medians; goal 1.15 or less for both. The
+// medians of each process's share follow, to show where a difference lies.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -21,9 +24,10 @@ const BARE = join(ROOT, 'build/host/yarelo_bare_webview');
 const RUNS = 7;
 const GOAL = 1.15;
 const START_TIMEOUT_MS = 60_000;
-// The memory counts as settled when two readings this far apart differ by less than 2 %.
+// The memory counts as settled when the last SETTLE_SPAN readings, this far apart, lie within 1 %.
 const SETTLE_INTERVAL_MS = 250;
-const SETTLE_READINGS = 40;
+const SETTLE_SPAN = 8;
+const SETTLE_READINGS = 160;
 
 /** The script module that the built page's index.html loads, as a path of the private origin. */
 function modulePath() {
@@ -59,31 +63,42 @@ function processTree(root) {
   return tree;
 }
 
-/** Resident and proportional set sizes of the tree under `root`, in KiB. */
+/** Which share of the tree a process is: the started process itself, or a WebKit child. */
+function share(pid, root) {
+  if (pid === root) return 'ui';
+  const name = readFileSync(`/proc/${pid}/comm`, 'utf8');
+  if (name.startsWith('WebKitWebProces')) return 'web';
+  if (name.startsWith('WebKitNetworkPr')) return 'network';
+  return 'other';
+}
+
+/** Resident and proportional set sizes of the tree under `root`, and the PSS of each share, in KiB. */
 function treeMemory(root) {
-  let rss = 0;
-  let pss = 0;
+  const out = { rss: 0, pss: 0, ui: 0, web: 0, network: 0, other: 0 };
   for (const pid of processTree(root)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      rss += Number(rollup.match(/^Rss:\s+(\d+) kB/m)?.[1] ?? 0);
-      pss += Number(rollup.match(/^Pss:\s+(\d+) kB/m)?.[1] ?? 0);
+      const pss = Number(rollup.match(/^Pss:\s+(\d+) kB/m)?.[1] ?? 0);
+      out.rss += Number(rollup.match(/^Rss:\s+(\d+) kB/m)?.[1] ?? 0);
+      out.pss += pss;
+      out[share(pid, root)] += pss;
     } catch {
       // the process ended meanwhile
     }
   }
-  return { rss, pss };
+  return out;
 }
 
 async function settledMemory(root) {
-  let previous = treeMemory(root);
-  let readings = 1;
+  const recent = [];
   return waitFor(
     () => {
       const current = treeMemory(root);
-      const settled = Math.abs(current.pss - previous.pss) < 0.02 * previous.pss;
-      previous = current;
-      if (++readings >= SETTLE_READINGS) throw new Error(`still changing: ${JSON.stringify(current)}`);
+      recent.push(current);
+      if (recent.length >= SETTLE_READINGS) throw new Error(`still changing: ${JSON.stringify(current)}`);
+      const last = recent.slice(-SETTLE_SPAN).map((m) => m.pss);
+      const settled =
+        last.length === SETTLE_SPAN && Math.max(...last) - Math.min(...last) < 0.01 * Math.max(...last);
       return settled && current;
     },
     {
@@ -167,6 +182,13 @@ async function main() {
         figures('bare', 'pss').map((k) => k / 1024),
         1,
       )} MiB; RSS ratio ${ratio('rss').toFixed(2)})`,
+  );
+  const shares = (name) =>
+    ['ui', 'web', 'network', 'other']
+      .map((key) => `${key} ${(median(figures(name, key)) / 1024).toFixed(1)}`)
+      .join(', ');
+  console.log(
+    `start: memory by process (PSS medians, MiB): program ${shares('program')}; bare ${shares('bare')}`,
   );
 }
 

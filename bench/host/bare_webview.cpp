@@ -1,7 +1,7 @@
 // The reference for the start benchmark and the program rig: the least a WebKitGTK 6.0 window
 // takes to show a one-script page from a custom scheme, set up as the program sets up its own
-// (a network session kept in a data folder, the scheme registered secure and CORS-enabled,
-// 1000 x 850). Usage: yarelo_bare_webview DATA_FOLDER
+// (a network session kept in a data folder, the scheme registered secure and CORS-enabled, the
+// same website policies, 1000 x 850). Usage: yarelo_bare_webview DATA_FOLDER
 //
 // Prints "bare: module served at <microseconds of CLOCK_MONOTONIC>" when the page asks for its
 // script module, and ends with exit code 0 when its window is closed.
@@ -67,11 +67,16 @@ void activate(GtkApplication* app, gpointer data) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   webkit_web_context_register_uri_scheme(context.ptr, kScheme, serve, nullptr, nullptr);
 
+  // The program's website policies: media may start without a gesture.
+  Ref<WebKitWebsitePolicies> policies(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+
   GtkWidget* window = gtk_application_window_new(app);
   gtk_window_set_title(GTK_WINDOW(window), "bare web view");
   gtk_window_set_default_size(GTK_WINDOW(window), 1000, 850);
   auto* view = static_cast<GtkWidget*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session.ptr,
-                                                    "web-context", context.ptr, nullptr));
+                                                    "web-context", context.ptr, "website-policies",
+                                                    policies.ptr, nullptr));
   gtk_window_set_child(GTK_WINDOW(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/index.html");
   gtk_window_present(GTK_WINDOW(window));
