@@ -29,9 +29,10 @@ async function demoAccount(id: string, extra: Partial<Account> = {}): Promise<Ac
   };
 }
 
-/** A continue-watching record of the panel's first film, left at 42 s of 100 s. */
-async function filmInProgress() {
-  return {
+/** Stores the profile "Sala" with the panel's first film left at 42 s of 100 s, and opens it. */
+async function openSalaWithFilmInProgress() {
+  localStorage.setItem(ACCOUNTS_STORAGE_KEY, JSON.stringify([await demoAccount('1', { name: 'Sala' })]));
+  const record = {
     stream_id: 1000001,
     name: 'Filme Teste',
     title: 'Filme Teste',
@@ -41,6 +42,12 @@ async function filmInProgress() {
     duration: 100,
     last_updated: 1,
   };
+  localStorage.setItem(
+    accountDataKey('demo'),
+    JSON.stringify({ favorites: [], history: { continueWatching: [record] } }),
+  );
+  renderApp();
+  fireEvent.click(await screen.findByText('Sala'));
 }
 
 function storedData(username: string) {
@@ -127,14 +134,7 @@ describe('profiles', () => {
   });
 
   it('hides the browser while a stream plays, keeps it mounted, and shows it again on close', async () => {
-    localStorage.setItem(ACCOUNTS_STORAGE_KEY, JSON.stringify([await demoAccount('1', { name: 'Sala' })]));
-    const record = await filmInProgress();
-    localStorage.setItem(
-      accountDataKey('demo'),
-      JSON.stringify({ favorites: [], history: { continueWatching: [record] } }),
-    );
-    renderApp();
-    fireEvent.click(await screen.findByText('Sala'));
+    await openSalaWithFilmInProgress();
     fireEvent.click((await screen.findAllByText('Filme Teste'))[0]);
     await waitFor(() => expect(document.querySelector('.player-fullscreen-container')).not.toBeNull());
     const main = document.querySelector('.app-container > div')!;
@@ -217,14 +217,7 @@ describe('what the root hands to the player', () => {
 
   it('resumes at the request position and forwards every progress report to the request', async () => {
     vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
-    localStorage.setItem(ACCOUNTS_STORAGE_KEY, JSON.stringify([await demoAccount('1', { name: 'Sala' })]));
-    const record = await filmInProgress();
-    localStorage.setItem(
-      accountDataKey('demo'),
-      JSON.stringify({ favorites: [], history: { continueWatching: [record] } }),
-    );
-    renderApp();
-    fireEvent.click(await screen.findByText('Sala'));
+    await openSalaWithFilmInProgress();
     fireEvent.click(await screen.findByText('Filme Teste'));
     // The player's effect, which runs after the element is in place, sets the handler fired below.
     await waitFor(() => expect(document.querySelector('video')?.onloadedmetadata).toBeTypeOf('function'));
