@@ -1,5 +1,5 @@
 // The live section of the real page in Debian's Chromium against the fake panel, each figure
-// against bench/reference/catalogue.html, which does the same work without React (axios's
+// against bench/reference/section.html, which does the same work without React (axios's
 // default instance for both requests, the category filter, 300 cells of the same markup and
 // stylesheet, the same debounced search as a plain `toLowerCase().includes` of each label). App
 // and reference alternate, run by run, each going first in every other pair, under the same conditions.
@@ -69,11 +69,14 @@ const PROBE = `
     if (event.target.closest('.category-card')) window.__bench.startedAt = event.timeStamp;
   }, true);
   document.addEventListener('input', (event) => { window.__bench.lastInputAt = event.timeStamp; }, true);
+  // The cells of a new result may be new elements or the same ones with new content.
+  const inGrid = (record) =>
+    (record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement)?.closest('.items-grid');
   new MutationObserver((records) => {
     const bench = window.__bench;
     if (bench.mode === null || bench.seenAt !== null) return;
     if (bench.mode === 'load' && !document.querySelector('.items-grid > .grid-item')) return;
-    if (bench.mode === 'search' && !records.some((record) => record.target.classList?.contains('items-grid'))) return;
+    if (bench.mode === 'search' && !records.some(inGrid)) return;
     bench.seenAt = performance.now();
     // The frame callback runs before the frame that shows the cells is painted; the message, after.
     requestAnimationFrame(() => {
@@ -81,7 +84,7 @@ const PROBE = `
       channel.port1.onmessage = () => { bench.paintedAt = performance.now(); };
       channel.port2.postMessage(0);
     });
-  }).observe(document, { childList: true, subtree: true });
+  }).observe(document, { childList: true, characterData: true, subtree: true });
   new PerformanceObserver((list) => {
     for (const frame of list.getEntries()) {
       for (const script of frame.scripts) {
@@ -155,7 +158,7 @@ async function openReference(browser, reference, panel) {
   const { context, page } = await openBenchPage(browser, PROBE);
   page.setDefaultTimeout(WAIT_MS);
   await page.goto(
-    `${reference.url}catalogue.html?panel=${encodeURIComponent(panel.url)}&username=demo&password=secret`,
+    `${reference.url}section.html?section=live&panel=${encodeURIComponent(panel.url)}&username=demo&password=secret`,
   );
   await page.locator('body[data-ready]').waitFor();
   // As the page's run does it: the DevTools session that reads the heap is opened, and the heap

@@ -1,8 +1,9 @@
 // Time from a play request to the first frame shown, for an HLS channel and an MP4 film of
-// the fake panel: the real page (a click on the entry's cell) against bench/reference/player.html,
-// which holds only a video element and hls.js with its defaults (a click on its button). Both
-// play in one warm document each, returning after every frame, and alternate run by run, each
-// going first in every other pair.
+// the fake panel: the real page against bench/reference/section.html, the same section written
+// by hand, which hides the section and plays in the same player markup with hls.js and its
+// defaults. On both a click on the first cell of the section's 300 asks for the play; both play
+// in one warm document each, returning to the section after every frame, and alternate run by
+// run, each going first in every other pair.
 import { launchChromium } from '../tools/chromium.mjs';
 import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
@@ -52,7 +53,7 @@ const FIRST_FRAME_PROBE = `
     else video.addEventListener('playing', mark, { once: true });
   };
   document.addEventListener('click', (event) => {
-    if (event.target.closest('.grid-item, .list-item, #play')) {
+    if (event.target.closest('.grid-item')) {
       window.__probe.startedAt = event.timeStamp;
       window.__probe.frameAt = null;
       window.__probe.sourceAt = null;
@@ -83,23 +84,37 @@ async function firstFrameTime(page) {
   return frameAt - startedAt;
 }
 
-async function openApp(browser, site, panel, card) {
+async function openApp(browser, site, panel, stream) {
   const { context, page } = await openBenchPage(browser, FIRST_FRAME_PROBE);
   await page.goto(site.url);
   await fillLoginForm(page, { name: 'Bench', url: panel.url });
-  await page.locator('.category-card', { hasText: card }).click({ timeout: 15_000 });
+  await page.locator('.category-card', { hasText: stream.card }).click({ timeout: 15_000 });
+  return { context, page };
+}
+
+async function openReference(browser, reference, panel, stream) {
+  const { context, page } = await openBenchPage(browser, FIRST_FRAME_PROBE);
+  const query = new URLSearchParams({
+    section: stream.section,
+    panel: panel.url,
+    username: 'demo',
+    password: 'secret',
+  });
+  await page.goto(`${reference.url}section.html?${query}`);
+  await page.locator('body[data-ready]').waitFor({ timeout: 15_000 });
+  await page.locator('.category-card').click({ timeout: 15_000 });
   return { context, page };
 }
 
 // A user clicks what is on screen: the click waits for a frame painted after the view came
-// back (in the page, the 300 cells under the removed player are laid out and painted again).
+// back (the 300 cells under the removed player are laid out and painted again).
 const settled = (page) =>
   page.evaluate(
     () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done)))),
   );
 
-/** One play request in the real page: the first cell of the section, then back to the list. */
-async function appRun(page) {
+/** One play request: the first cell of the section, then back to the section. */
+async function playOnce(page) {
   const cell = page.locator('.items-grid .grid-item').first();
   await cell.waitFor({ timeout: 15_000 });
   await settled(page);
@@ -110,40 +125,19 @@ async function appRun(page) {
   return elapsed;
 }
 
-async function openReference(browser, reference, src) {
-  const { context, page } = await openBenchPage(browser, FIRST_FRAME_PROBE);
-  await page.goto(`${reference.url}player.html?src=${encodeURIComponent(src)}`);
-  return { context, page };
-}
-
-async function referenceRun(page) {
-  await settled(page);
-  await page.locator('#play').click();
-  const elapsed = await firstFrameTime(page);
-  await page.locator('#back').click();
-  await page.locator('.player-fullscreen-container').waitFor({ state: 'detached' });
-  return elapsed;
-}
-
 async function main() {
   const panel = await startFakePanel();
   const site = await startStaticServer({ root: `${ROOT}dist` });
   const reference = await startReferenceSite();
   const browser = await launchChromium();
   try {
-    const live = await fetchFirst(panel, 'live');
-    const film = await fetchFirst(panel, 'vod');
     const streams = [
-      { label: 'HLS channel', card: 'TV ao Vivo', src: `${panel.url}/live/demo/secret/${live.id}.m3u8` },
-      {
-        label: 'MP4 film',
-        card: 'Filmes',
-        src: `${panel.url}/movie/demo/secret/${film.id}.${film.extension}`,
-      },
+      { label: 'HLS channel', card: 'TV ao Vivo', section: 'live' },
+      { label: 'MP4 film', card: 'Filmes', section: 'vod' },
     ];
     for (const stream of streams) {
-      const app = await openApp(browser, site, panel, stream.card);
-      const ref = await openReference(browser, reference, stream.src);
+      const app = await openApp(browser, site, panel, stream);
+      const ref = await openReference(browser, reference, panel, stream);
       const appTimes = [];
       const refTimes = [];
       const appSource = [];
@@ -151,20 +145,20 @@ async function main() {
       try {
         // Warm-ups first, then alternate so that both see the same machine load.
         for (let i = 0; i < WARM_UPS; i++) {
-          await appRun(app.page);
-          await referenceRun(ref.page);
+          await playOnce(app.page);
+          await playOnce(ref.page);
         }
         for (let i = 0; i < RUNS; i++) {
           // Each side goes first in every other pair.
           if (i % 2 === 0) {
-            appTimes.push(await appRun(app.page));
+            appTimes.push(await playOnce(app.page));
             appSource.push(times.source.pop());
-            refTimes.push(await referenceRun(ref.page));
+            refTimes.push(await playOnce(ref.page));
             refSource.push(times.source.pop());
           } else {
-            refTimes.push(await referenceRun(ref.page));
+            refTimes.push(await playOnce(ref.page));
             refSource.push(times.source.pop());
-            appTimes.push(await appRun(app.page));
+            appTimes.push(await playOnce(app.page));
             appSource.push(times.source.pop());
           }
         }
@@ -188,28 +182,6 @@ async function main() {
     await site.close();
     await panel.close();
   }
-}
-
-/** The first entry of the section's first category, the one the page shows first. */
-async function fetchFirst(panel, section) {
-  const get = async (action) => {
-    const query = new URLSearchParams({ username: 'demo', password: 'secret', action });
-    const answer = await fetch(`${panel.url}/player_api.php?${query}`, { signal: AbortSignal.timeout(5000) });
-    const body = await answer.json();
-    return Array.isArray(body) ? body : Object.values(body ?? {});
-  };
-  const isSet = (value) =>
-    value !== undefined && value !== null && value !== '' && value !== 0 && value !== false;
-  const firstSet = (...values) => values.find(isSet) ?? values[values.length - 1];
-  const [category] = await get(`get_${section}_categories`);
-  const categoryId = String(firstSet(category.category_id, category.id));
-  const entry = (await get(`get_${section}_streams`)).find(
-    (item) => String(firstSet(item.category_id, item.id)) === categoryId,
-  );
-  return {
-    id: String(firstSet(entry.stream_id, entry.id)),
-    extension: String(entry.container_extension || 'mp4'),
-  };
 }
 
 await main();

@@ -25,22 +25,27 @@ export const EntryCell = memo(function EntryCell({
   onOpen,
   onToggleFavorite,
 }: EntryCellProps) {
-  const [coverFailed, setCoverFailed] = useState(false);
+  // Cells are reused for whatever entry comes to their place, so a failure belongs to the
+  // address that failed, not to the cell.
+  const [failedCover, setFailedCover] = useState<string | null>(null);
   const label = entryLabelOf(entry);
   const image = entryImageOf(entry);
+  const cover = image ?? POSTER_PLACEHOLDER(label);
   const star = <Star size={18} fill={marked ? 'currentColor' : 'none'} />;
   const favClass = marked ? 'fav-btn active' : 'fav-btn';
 
   if (gridMode) {
     return (
       <div className="grid-item" onClick={() => onOpen(entry)}>
+        {/* A new picture gets a new element: a reused one would show the old poster until it loads. */}
         <img
+          key={cover}
           className="cover"
-          src={coverFailed ? POSTER_ERROR_PLACEHOLDER : (image ?? POSTER_PLACEHOLDER(label))}
+          src={failedCover === cover ? POSTER_ERROR_PLACEHOLDER : cover}
           alt={label}
           // Many covers fail together just after a list shows (every one without an image
           // asks the placeholder service): their cells render again in slices, not in one task.
-          onError={() => startTransition(() => setCoverFailed(true))}
+          onError={() => startTransition(() => setFailedCover(cover))}
         />
         <div className="title-overlay">{label}</div>
         <button
@@ -70,7 +75,7 @@ export const EntryCell = memo(function EntryCell({
   }
   return (
     <div className="list-item" onClick={() => onOpen(entry)}>
-      <img className="logo" src={image ?? ICON_PLACEHOLDER} alt="" />
+      <img key={image ?? ICON_PLACEHOLDER} className="logo" src={image ?? ICON_PLACEHOLDER} alt="" />
       <span style={{ flex: 1 }}>{label}</span>
       <button
         className={favClass}

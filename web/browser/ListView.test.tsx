@@ -192,6 +192,43 @@ describe('ListView', () => {
     expect(covers[0].getAttribute('src')).toBe('http://127.0.0.1/images/vod/0.png');
   });
 
+  it('shows each entry of a new list in full when it takes the place of another', () => {
+    const first: CatalogueEntry[] = [
+      { stream_id: 1, name: 'Um', stream_icon: 'http://127.0.0.1/images/vod/1.png' },
+      { stream_id: 2, name: 'Dois', stream_icon: 'http://127.0.0.1/images/vod/2.png' },
+    ];
+    const second: CatalogueEntry[] = [
+      { stream_id: 3, name: 'Três', stream_icon: 'http://127.0.0.1/images/vod/3.png' },
+      { stream_id: 2, name: 'Dois', stream_icon: 'http://127.0.0.1/images/vod/2.png' },
+    ];
+    const props = renderList('vod', catalogueOf({ visibleItems: first }), [second[0]]);
+    const { container } = props;
+    const oldCovers = [...container.querySelectorAll<HTMLImageElement>('img.cover')];
+    fireEvent.error(oldCovers[0]);
+    fireEvent.error(oldCovers[1]);
+    render(<ListView {...props} catalogue={catalogueOf({ visibleItems: second })} />, { container });
+
+    const cells = [...container.querySelectorAll('.grid-item')];
+    const covers = cells.map((cell) => cell.querySelector('img.cover') as HTMLImageElement);
+    expect(cells.map((cell) => cell.querySelector('.title-overlay')?.textContent)).toStrictEqual([
+      'Três',
+      'Dois',
+    ]);
+    // Another picture: its own address in a new element, never the poster or the failure of the
+    // entry before. The same picture keeps its element and its failure.
+    expect(covers[0].getAttribute('src')).toBe('http://127.0.0.1/images/vod/3.png');
+    expect(covers[0].alt).toBe('Três');
+    expect(covers[0]).not.toBe(oldCovers[0]);
+    expect(covers[1]).toBe(oldCovers[1]);
+    expect(covers[1].getAttribute('src')).toMatch(/No\+Cover$/);
+    expect(cells.map((cell) => cell.querySelector('.fav-btn')?.className)).toStrictEqual([
+      'fav-btn active',
+      'fav-btn',
+    ]);
+    fireEvent.click(cells[0]);
+    expect(props.playItem.mock.calls[0][0]).toMatchObject({ id: 3, title: 'Três' });
+  });
+
   it('switches the layout with the two buttons', () => {
     const { container, setGridMode } = renderList('vod', catalogueOf());
     const [listButton, gridButton] = container.querySelectorAll('.main-content > .sidebar-header button');

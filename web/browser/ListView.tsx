@@ -167,11 +167,12 @@ export function ListView({
         </div>
       );
     }
+    // Keyed by place: a new list updates the cells already there instead of building 300 anew.
     return visibleItems.map((entry, index) => {
       const id = itemId(entry);
       return (
         <EntryCell
-          key={`${id}|${index}`}
+          key={index}
           entry={entry}
           gridMode={gridMode}
           marked={favoriteIds.has(id)}

@@ -1,23 +1,40 @@
-// The reference of the catalogue benchmark: the live section of the page written by hand,
+// The reference of the page benchmarks: the live or films section of the page written by hand,
 // without React. The same two requests through axios's default instance, the same category
-// filter, the same 300 cells in the same markup and stylesheet, and the same debounced search
-// as a plain `toLowerCase().includes` test of every label.
+// filter, the same 300 cells in the same markup and stylesheet, the same debounced search as a
+// plain `toLowerCase().includes` test of every label, and a click on a cell that hides the
+// section and plays the entry in the same player markup, with hls.js and its defaults for a
+// channel and the video element alone for a film.
 import axios from './axios.js';
+import Hls from './hls.js';
 
 const DEBOUNCE_MS = 400;
 const CAP = 300;
 const POSTER_ERROR = 'https://placehold.co/300x450.png?text=No+Cover';
 
 const query = new URLSearchParams(location.search);
-const api = `${query.get('panel')}/player_api.php`;
+const section = query.get('section') === 'vod' ? 'vod' : 'live';
+const panel = query.get('panel');
+const api = `${panel}/player_api.php`;
 const credentials = { username: query.get('username'), password: query.get('password') };
+const SECTION_NAME = { live: 'TV ao Vivo', vod: 'Filmes' }[section];
+
+// The templates' indentation would give the cells and the player text nodes that the page's
+// have not.
+for (const template of document.querySelectorAll('template')) {
+  const walker = document.createTreeWalker(template.content, NodeFilter.SHOW_TEXT);
+  const blanks = [];
+  while (walker.nextNode()) if (walker.currentNode.data.trim() === '') blanks.push(walker.currentNode);
+  for (const blank of blanks) blank.remove();
+}
 
 const frame = document.getElementById('frame');
 const home = document.getElementById('home');
 const cellTemplate = document.getElementById('cell').content.firstElementChild;
+const playerTemplate = document.getElementById('player').content.firstElementChild;
 
 let entries = [];
 let categoryEntries = [];
+let shown = [];
 let view = null;
 let searchTimer;
 
@@ -44,6 +61,7 @@ function cellOf(entry) {
 }
 
 function show(list) {
+  shown = list;
   const cells = [];
   for (let i = 0; i < list.length && i < CAP; i++) cells.push(cellOf(list[i]));
   view.querySelector('.items-grid').replaceChildren(...cells);
@@ -62,12 +80,48 @@ function search(text) {
   show(found);
 }
 
+function streamOf(entry) {
+  const id = isSet(entry.stream_id) ? entry.stream_id : entry.id;
+  const path = `${credentials.username}/${credentials.password}/${id}`;
+  if (section === 'live') return `${panel}/live/${path}.m3u8`;
+  return `${panel}/movie/${path}.${isSet(entry.container_extension) ? entry.container_extension : 'mp4'}`;
+}
+
+function play(entry) {
+  const src = streamOf(entry);
+  const player = playerTemplate.cloneNode(true);
+  player.querySelector('span').textContent = labelOf(entry);
+  const video = player.querySelector('video');
+  frame.style.display = 'none';
+  frame.after(player);
+  let hls = null;
+  if (src.toLowerCase().includes('.m3u8') && Hls.isSupported()) {
+    hls = new Hls();
+    hls.loadSource(src);
+    hls.attachMedia(video);
+    hls.on(Hls.Events.MANIFEST_PARSED, () => video.play().catch(() => {}));
+  } else {
+    video.src = src;
+    video.onloadedmetadata = () => video.play().catch(() => {});
+  }
+  player.querySelector('svg').addEventListener('click', () => {
+    hls?.destroy();
+    player.remove();
+    frame.style.display = 'block';
+  });
+}
+
 async function enter() {
   entries = [];
   categoryEntries = [];
   if (!view) {
     view = document.getElementById('section').content.firstElementChild.cloneNode(true);
     view.querySelector('.sidebar-header svg').addEventListener('click', leave);
+    view.querySelector('.section-name').textContent = SECTION_NAME;
+    view.querySelector('.items-grid').addEventListener('click', (event) => {
+      const cell = event.target.closest('.grid-item');
+      if (cell) play(shown[Array.prototype.indexOf.call(cell.parentNode.children, cell)]);
+    });
     view.querySelector('input').addEventListener('input', (event) => {
       clearTimeout(searchTimer);
       searchTimer = setTimeout(() => search(event.target.value), DEBOUNCE_MS);
@@ -82,9 +136,11 @@ async function enter() {
   frame.append(view);
 
   const categories = asList(
-    (await axios.get(api, { params: { ...credentials, action: 'get_live_categories' } })).data,
+    (await axios.get(api, { params: { ...credentials, action: `get_${section}_categories` } })).data,
   );
-  entries = asList((await axios.get(api, { params: { ...credentials, action: 'get_live_streams' } })).data);
+  entries = asList(
+    (await axios.get(api, { params: { ...credentials, action: `get_${section}_streams` } })).data,
+  );
   const first = categories.length
     ? String(isSet(categories[0].category_id) ? categories[0].category_id : categories[0].id)
     : null;
@@ -113,5 +169,6 @@ function leave() {
 // Logged in as the page is before its first load: the same call has warmed the connection and
 // the library's code.
 await axios.get(api, { params: credentials });
+home.querySelector('.category-card h3').textContent = SECTION_NAME;
 home.querySelector('.category-card').addEventListener('click', enter);
 document.body.dataset.ready = 'true';
