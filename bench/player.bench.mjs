@@ -13,7 +13,7 @@ import { ROOT, median, openBenchPage, pairedRatios, printFigure, startReferenceS
 // BENCH_RUNS (a run count) shortens a run while developing; BENCH_VERBOSE prints every run, with
 // when the address was sealed and the source set.
 const VERBOSE = Boolean(process.env.BENCH_VERBOSE);
-const RUNS = Number(process.env.BENCH_RUNS ?? 15);
+const RUNS = Number(process.env.BENCH_RUNS ?? 31);
 const WARM_UPS = 2;
 const GOAL = 1.1;
 const FRAME_TIMEOUT_MS = 20_000;
