@@ -60,6 +60,17 @@ export async function waitForWindow(env, filter, timeout = 60_000) {
 }
 
 /**
+ * The windows that the window manager shows, from the bottom of the stack to its top
+ * (_NET_CLIENT_LIST_STACKING), as decimal ids.
+ * @param {import('./session.mjs').DesktopEnv} env
+ * @returns {Promise<string[]>}
+ */
+export async function stackingOrder(env) {
+  const text = await x(env, 'xprop', ['-root', '_NET_CLIENT_LIST_STACKING']);
+  return [...text.matchAll(/0x[0-9a-f]+/gi)].map((match) => String(Number(match[0])));
+}
+
+/**
  * The window's title as the window manager reads it: _NET_WM_NAME, and WM_NAME.
  * @param {import('./session.mjs').DesktopEnv} env
  * @param {string} id

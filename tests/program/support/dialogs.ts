@@ -8,6 +8,7 @@ import {
   findWindows,
   geometry,
   pressKeys,
+  stackingOrder,
   typeText,
 } from '../../../tools/desktop/x11.mjs';
 import { waitFor } from '../../../tools/desktop/wait.mjs';
@@ -42,10 +43,23 @@ export const waitForMessageBox = (env: DesktopEnv, program: Program, main: strin
  * or its Cancel button (the left one); waits until it is gone.
  */
 export async function answer(env: DesktopEnv, program: Program, box: string, choice: 'ok' | 'cancel') {
-  const { width, height } = await geometry(env, box);
-  await activate(env, box);
-  await clickAt(env, box, Math.round(width * (choice === 'ok' ? 0.75 : 0.25)), height - 16);
-  await waitForClosed(env, program, box);
+  const open = async () => (await findWindows(env, { pid: program.pid })).includes(box);
+  // GTK drops a click that comes before the box has laid out its buttons, which a loaded machine
+  // makes likely just after the box appears: as long as the box stays, it is clicked again, and
+  // only while it lies on top of every window, so that no click reaches the box beneath.
+  await waitFor(
+    async () => {
+      if (!(await open())) return true;
+      await activate(env, box);
+      if ((await stackingOrder(env)).at(-1) !== box) return false;
+      const { width, height } = await geometry(env, box);
+      await clickAt(env, box, Math.round(width * (choice === 'ok' ? 0.75 : 0.25)), height - 16);
+      return waitFor(async () => !(await open()), { what: `window ${box} to close`, timeout: 2_000 }).catch(
+        () => false,
+      );
+    },
+    { what: `window ${box} to close after a click on ${choice}`, timeout: 60_000 },
+  );
 }
 
 /** Picks `path` in the file-open dialog: typed into its location field. */
