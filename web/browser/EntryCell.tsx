@@ -30,11 +30,11 @@ export const EntryCell = memo(function EntryCell({
   const [failedCover, setFailedCover] = useState<string | null>(null);
   const label = entryLabelOf(entry);
   const image = entryImageOf(entry);
-  const cover = image ?? POSTER_PLACEHOLDER(label);
   const star = <Star size={18} fill={marked ? 'currentColor' : 'none'} />;
   const favClass = marked ? 'fav-btn active' : 'fav-btn';
 
   if (gridMode) {
+    const cover = image ?? POSTER_PLACEHOLDER(label);
     return (
       <div className="grid-item" onClick={() => onOpen(entry)}>
         {/* A new picture gets a new element: a reused one would show the old poster until it loads. */}
@@ -73,9 +73,10 @@ export const EntryCell = memo(function EntryCell({
       </div>
     );
   }
+  const logo = image ?? ICON_PLACEHOLDER;
   return (
     <div className="list-item" onClick={() => onOpen(entry)}>
-      <img key={image ?? ICON_PLACEHOLDER} className="logo" src={image ?? ICON_PLACEHOLDER} alt="" />
+      <img key={logo} className="logo" src={logo} alt="" />
       <span style={{ flex: 1 }}>{label}</span>
       <button
         className={favClass}
