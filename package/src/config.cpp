@@ -28,7 +28,7 @@ bool identifiers_valid(std::string_view text) {
 
 WindowSettings main_window() {
   WindowSettings w;
-  w.label = "main";
+  w.label = kMainWindowLabel;
   w.url = "index.html";
   w.create_at_start = true;
   w.title = "Yarelo TV Player v1.8.4";

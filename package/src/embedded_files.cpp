@@ -328,6 +328,10 @@ const char* type_by_extension(std::string_view path) {
 
 }  // namespace
 
+bool is_valid_utf8(std::string_view text) {
+  return is_valid_utf8(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
 const EmbeddedFile* lookup_embedded_file(const EmbeddedFileTable& table, std::string_view path) {
   if (table.entries.empty() || table.displacements.empty()) return nullptr;
   const TableHashes h = table_hashes(table.key, path);

@@ -161,7 +161,7 @@ const std::vector<std::string_view>& granted_commands() {
 }
 
 Result<PermissionSet> resolve_permission_set() {
-  Result<WindowPattern> main_window = WindowPattern::parse("main");
+  Result<WindowPattern> main_window = WindowPattern::parse(kMainWindowLabel);
   if (!main_window) return main_window.error();
   PermissionSet set;
   for (const std::string_view command : granted_commands()) {

@@ -12,7 +12,6 @@ namespace yarelo::shell {
 namespace {
 
 constexpr std::string_view kTarget = "yarelo::shell::window";
-constexpr std::string_view kMainWindow = "main";
 
 }  // namespace
 
@@ -22,8 +21,9 @@ package::Result<std::unique_ptr<Application>> Application::set_up(GtkApplication
                                                                   std::vector<Command> commands,
                                                                   const std::vector<std::string>& scripts) {
   const auto& windows = package.configuration.windows;
-  const auto settings = std::find_if(windows.begin(), windows.end(),
-                                     [](const package::WindowSettings& w) { return w.label == kMainWindow; });
+  const auto settings = std::find_if(windows.begin(), windows.end(), [](const package::WindowSettings& w) {
+    return w.label == package::kMainWindowLabel;
+  });
   if (settings == windows.end()) return package::Error{"the configuration has no window main"};
   package::Result<std::filesystem::path> folder = services::user_folder();
   if (!folder) return package::Error{"the per-user folder cannot be found: " + folder.error().message};

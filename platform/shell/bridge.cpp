@@ -12,7 +12,6 @@ namespace yarelo::shell {
 namespace {
 
 constexpr std::string_view kTarget = "yarelo::shell::bridge";
-constexpr std::string_view kWindowLabel = "main";
 
 // What the page is waiting on: the reply and the script context its answer is made in.
 struct PendingReply {
@@ -91,8 +90,8 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   package::Result<BridgeMessage> message = parse_bridge_message(json ? json.get() : "");
   if (!message) return refuse(message.error().message);
   const char* page_uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(app_.web_view));
-  if (auto reason = refusal_of(message.value(), invoke_key_, page_uri ? page_uri : "", kWindowLabel,
-                               app_.package.permissions))
+  if (auto reason = refusal_of(message.value(), invoke_key_, page_uri ? page_uri : "",
+                               package::kMainWindowLabel, app_.package.permissions))
     return refuse(*reason);
   const auto found = commands_.find(*message.value().command);
   if (found == commands_.end())

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "scoped_env.h"
+
 namespace yarelo::services {
 namespace {
 
@@ -57,24 +59,17 @@ TEST(LogLineLevelTest, EmptyTargetAndMessageKeepTheirBrackets) {
             "[2026-12-14][07:15:09][][INFO] \n");
 }
 
-// Restores TZ as it was when the test began.
+// Sets TZ for one test, restores it afterwards, and has the C library read it each time.
 class TimeZone {
  public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  explicit TimeZone(const char* zone) : env_(std::in_place, "TZ", zone) { tzset(); }
   ~TimeZone() {
-    if (old_)
-      setenv("TZ", old_->c_str(), 1);
-    else
-      unsetenv("TZ");
+    env_.reset();
     tzset();
   }
 
  private:
-  std::optional<std::string> old_;
+  std::optional<testing::ScopedEnv> env_;
 };
 
 class LogLineTimeZoneTest : public ::testing::TestWithParam<const char*> {};

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "yarelo/package/embedded_files.h"
+
 namespace yarelo::services::file {
 
 namespace fs = std::filesystem;
@@ -22,38 +24,6 @@ Error refused(const fs::path& path) {
 
 Error failure(std::string_view what, const fs::path& path, std::string_view reason) {
   return Error{std::string(what) + " " + path.string() + ": " + std::string(reason)};
-}
-
-// Whole code points only, no overlong forms, no surrogates, nothing past U+10FFFF.
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t extra;
-    char32_t point;
-    if (byte < 0x80) {
-      ++i;
-      continue;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-      extra = 1, point = byte & 0x1F;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      extra = 2, point = byte & 0x0F;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      extra = 3, point = byte & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      point = (point << 6) | (next & 0x3F);
-    }
-    if ((extra == 2 && point < 0x800) || (extra == 3 && point < 0x10000)) return false;
-    if ((point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) return false;
-    i += extra + 1;
-  }
-  return true;
 }
 
 Result<std::string> read_all(const fs::path& path) {
@@ -115,7 +85,7 @@ Result<std::string> read_text_file(const PermissionSet& set, const fs::path& pat
   if (!package::file_scope_allows(set, path)) return refused(path);
   Result<std::string> text = read_all(path);
   if (!text) return text.error();
-  if (!is_utf8(text.value())) return failure("cannot read", path, "not UTF-8 text");
+  if (!package::is_valid_utf8(text.value())) return failure("cannot read", path, "not UTF-8 text");
   return text;
 }
 
@@ -135,7 +105,7 @@ Result<std::optional<std::string>> TextFileLines::next_line() {
     return std::optional<std::string>();
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (!is_utf8(line)) return failure("cannot read", path_, "not UTF-8 text");
+  if (!package::is_valid_utf8(line)) return failure("cannot read", path_, "not UTF-8 text");
   return std::optional<std::string>(std::move(line));
 }
 

@@ -89,6 +89,9 @@ struct PermissionSet {
   std::unique_ptr<FileScope> file_scope = std::make_unique<FileScope>();
 };
 
+// The label of the program's one window, the window the commands are granted to.
+inline constexpr std::string_view kMainWindowLabel = "main";
+
 // The granted commands, in order: core, dialog, file, logging, process.
 const std::vector<std::string_view>& granted_commands();
 
