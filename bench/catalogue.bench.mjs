@@ -16,6 +16,7 @@ import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
 import { collectedHeap } from '../tools/heap.mjs';
+import { waitFor } from '../tools/desktop/wait.mjs';
 import { median, openBenchPage, pairedRatios, printFigure, startReferenceSite } from './support.mjs';
 
 // BENCH_SIZES and BENCH_RUNS (comma-separated sizes, a run count) shorten a run while developing.
@@ -186,11 +187,11 @@ async function appRun(browser, site, panel, withLongTasks) {
     const asked = panel.requests.length;
     await appCard(page).click();
     await page.locator('.spinner').waitFor();
-    while (
-      !panel.requests.slice(asked).some((r) => r.params.some(([, value]) => value === 'get_live_streams'))
-    ) {
-      await new Promise((done) => setTimeout(done, 20));
-    }
+    await waitFor(
+      () =>
+        panel.requests.slice(asked).some((r) => r.params.some(([, value]) => value === 'get_live_streams')),
+      { what: "the re-entry's request for the live streams", timeout: WAIT_MS, interval: 20 },
+    );
     const heapSpinner = await collectedHeap(page);
     panel.clearFaults();
     return { first: first.time, again: again.time, firstTask, againTask, heapBefore, heapShown, heapSpinner };

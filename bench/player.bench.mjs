@@ -17,8 +17,6 @@ const RUNS = Number(process.env.BENCH_RUNS ?? 31);
 const WARM_UPS = 2;
 const GOAL = 1.1;
 const FRAME_TIMEOUT_MS = 20_000;
-// Click to source, of the run being measured: kept apart per side by the caller.
-const times = { source: [] };
 
 // Watches for the player's video element and notes when its first frame is presented.
 const FIRST_FRAME_PROBE = `
@@ -65,7 +63,7 @@ const FIRST_FRAME_PROBE = `
   });
 `;
 
-/** From the click to the first frame, and to the moment the source was set. */
+/** From the click to the first frame (`frame`), and to the moment the source was set (`source`). */
 async function firstFrameTime(page) {
   await page.waitForFunction(
     () => window.__probe.frameAt !== null && window.__probe.startedAt !== null,
@@ -73,7 +71,6 @@ async function firstFrameTime(page) {
     { timeout: FRAME_TIMEOUT_MS, polling: 20 },
   );
   const { startedAt, frameAt, sourceAt } = await page.evaluate(() => window.__probe);
-  times.source.push(sourceAt - startedAt);
   if (VERBOSE) {
     const { sealed, page: which } = await page.evaluate(() => ({ ...window.__probe, page: document.title }));
     console.log(
@@ -81,7 +78,7 @@ async function firstFrameTime(page) {
         `source ${(sourceAt - startedAt).toFixed(1)} ms, first frame ${(frameAt - startedAt).toFixed(0)} ms`,
     );
   }
-  return frameAt - startedAt;
+  return { frame: frameAt - startedAt, source: sourceAt - startedAt };
 }
 
 async function openApp(browser, site, panel, stream) {
@@ -119,10 +116,10 @@ async function playOnce(page) {
   await cell.waitFor({ timeout: 15_000 });
   await settled(page);
   await cell.click();
-  const elapsed = await firstFrameTime(page);
+  const times = await firstFrameTime(page);
   await page.locator('.player-fullscreen-container svg').first().click();
   await page.locator('.player-fullscreen-container').waitFor({ state: 'detached' });
-  return elapsed;
+  return times;
 }
 
 async function main() {
@@ -138,10 +135,8 @@ async function main() {
     for (const stream of streams) {
       const app = await openApp(browser, site, panel, stream);
       const ref = await openReference(browser, reference, panel, stream);
-      const appTimes = [];
-      const refTimes = [];
-      const appSource = [];
-      const refSource = [];
+      const apps = [];
+      const refs = [];
       try {
         // Warm-ups first, then alternate so that both see the same machine load.
         for (let i = 0; i < WARM_UPS; i++) {
@@ -151,29 +146,27 @@ async function main() {
         for (let i = 0; i < RUNS; i++) {
           // Each side goes first in every other pair.
           if (i % 2 === 0) {
-            appTimes.push(await playOnce(app.page));
-            appSource.push(times.source.pop());
-            refTimes.push(await playOnce(ref.page));
-            refSource.push(times.source.pop());
+            apps.push(await playOnce(app.page));
+            refs.push(await playOnce(ref.page));
           } else {
-            refTimes.push(await playOnce(ref.page));
-            refSource.push(times.source.pop());
-            appTimes.push(await playOnce(app.page));
-            appSource.push(times.source.pop());
+            refs.push(await playOnce(ref.page));
+            apps.push(await playOnce(app.page));
           }
         }
       } finally {
         await app.context.close();
         await ref.context.close();
       }
-      const figure = pairedRatios(appTimes, refTimes);
+      const figure = pairedRatios(
+        apps.map((run) => run.frame),
+        refs.map((run) => run.frame),
+      );
+      const source = (runs) => median(runs.map((run) => run.source)).toFixed(0);
       printFigure({
         name: `player: ${stream.label}, play request to first frame / reference`,
         goal: GOAL,
         ...figure,
-        detail:
-          `${figure.detail}; of which click to source set ${median(appSource).toFixed(0)} ms (page) and ` +
-          `${median(refSource).toFixed(0)} ms (reference)`,
+        detail: `${figure.detail}; of which click to source set ${source(apps)} ms (page) and ${source(refs)} ms (reference)`,
       });
     }
   } finally {

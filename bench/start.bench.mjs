@@ -12,13 +12,12 @@
 // medians of each process's share follow, to show where a difference lies.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { startDesktop } from '../tools/desktop/session.mjs';
 import { makeHome, startProgram } from '../tools/desktop/program.mjs';
-import { closeWindow, waitForWindow } from '../tools/desktop/x11.mjs';
+import { closeWindow, exactTitle, literalPattern, waitForWindow } from '../tools/desktop/x11.mjs';
 import { waitFor } from '../tools/desktop/wait.mjs';
+import { ROOT, median } from './support.mjs';
 
-const ROOT = fileURLToPath(new URL('..', import.meta.url));
 const PROGRAM = join(ROOT, 'build/yarelo-tv-player');
 const BARE = join(ROOT, 'build/host/yarelo_bare_webview');
 const RUNS = 7;
@@ -36,8 +35,6 @@ function modulePath() {
   if (!src) throw new Error('dist/index.html loads no script module');
   return src;
 }
-
-const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 /** Every process under `root`, `root` included, from the parent links in /proc. */
 function processTree(root) {
@@ -127,11 +124,6 @@ async function measure(desktop, { file, args, line, title }) {
   }
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 const spread = (values, digits) =>
   `min ${Math.min(...values).toFixed(digits)}, median ${median(values).toFixed(digits)}, max ${Math.max(...values).toFixed(digits)}`;
 const verdict = (ratio) => (ratio <= GOAL ? 'met' : 'MISSED');
@@ -141,14 +133,14 @@ async function main() {
     program: {
       file: PROGRAM,
       args: () => [],
-      line: new RegExp(`${escape(modulePath())}\\b.*\\b200\\b`),
-      title: '^Yarelo TV Player v1\\.8\\.4$',
+      line: new RegExp(`${literalPattern(modulePath())}\\b.*\\b200\\b`),
+      title: exactTitle('Yarelo TV Player v1.8.4'),
     },
     bare: {
       file: BARE,
       args: (home) => [join(home.root, 'bare')],
       line: /^bare: module served at \d+$/,
-      title: '^bare web view$',
+      title: exactTitle('bare web view'),
     },
   };
   const desktop = await startDesktop();
