@@ -11,7 +11,7 @@ import { activate, clickAt, closeWindow, pressKeys, typeText } from '../../tools
 import { waitFor } from '../../tools/desktop/wait.mjs';
 import { logFile, ROOT, setupRig, userFolder } from './support/rig';
 import { shootUntil } from './support/screen';
-import { PLACES, showsDashboard, showsGrid, showsLoginForm, showsPicker } from './support/page';
+import { PLACES, showsDashboard, showsGrid, showsLoginForm, showsPicker, showsPlayer } from './support/page';
 import { answer, pickFile, waitForDialog, waitForMessageBox } from './support/dialogs';
 import { filesHolding, readLocalStorage } from './support/stores';
 
@@ -124,6 +124,7 @@ test('login, channel and a film resumed in one start; the stored profile and its
   );
   // Asked by the page's script (cross-origin requests), not by the media framework.
   for (const segment of segments) expect(segment.headers.origin).toBe(ORIGIN);
+  await shot(first.window, 'account-channel-playing', 'the channel in the player', showsPlayer);
 
   // Back to the dashboard, then a film in the video element.
   await click(first.window, PLACES.player.back);
@@ -147,7 +148,7 @@ test('login, channel and a film resumed in one start; the stored profile and its
   expect(record.position).toBeGreaterThan(5);
   expect(record.duration).toBeCloseTo(30, 0);
   expect(first.program.stdout).not.toMatch(/proxy\.php/);
-  await shot(first.window, 'account-film-playing', 'the player over the browser', () => true);
+  await shot(first.window, 'account-film-playing', 'the film in the player', showsPlayer);
 
   // Played on until a report stores a position far into the film, then closed; the player
   // reports nothing more, so the stored position is where the next play resumes.

@@ -5,10 +5,10 @@
 import { copyFileSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test } from 'vitest';
-import { activate, clickAt, findWindows, waitForWindow } from '../../tools/desktop/x11.mjs';
+import { activate, clickAt, exactTitle, findWindows, waitForWindow } from '../../tools/desktop/x11.mjs';
 import { waitFor } from '../../tools/desktop/wait.mjs';
 import type { Program } from '../../tools/desktop/program.mjs';
-import { exactTitle, logFile, PRODUCT, ROOT, setupRig, WINDOW_TITLE } from './support/rig';
+import { logFile, PRODUCT, ROOT, setupRig, WINDOW_TITLE } from './support/rig';
 import { answer } from './support/dialogs';
 import { PLACES, showsLoginForm } from './support/page';
 import { shootUntil } from './support/screen';

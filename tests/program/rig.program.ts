@@ -2,8 +2,15 @@
 // its properties, sees what it shows, closes it as a user does and reads how the process ended.
 import { join } from 'node:path';
 import { expect, test } from 'vitest';
-import { cardinals, closeWindow, geometry, waitForWindow, windowTitles } from '../../tools/desktop/x11.mjs';
-import { BARE_WINDOW, exactTitle, setupRig } from './support/rig';
+import {
+  cardinals,
+  closeWindow,
+  exactTitle,
+  geometry,
+  waitForWindow,
+  windowTitles,
+} from '../../tools/desktop/x11.mjs';
+import { BARE_WINDOW, setupRig } from './support/rig';
 import { shootUntil } from './support/screen';
 
 const rig = setupRig();

@@ -26,6 +26,18 @@ export async function x(env, tool, args) {
 }
 
 /**
+ * `text` as a regular expression that matches it literally.
+ * @param {string} text
+ */
+export const literalPattern = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+/**
+ * A title as `findWindows` takes it: the whole title, nothing more.
+ * @param {string} title
+ */
+export const exactTitle = (title) => `^${literalPattern(title)}$`;
+
+/**
  * The windows that the window manager shows for process `pid` (their _NET_WM_PID) whose title
  * matches `name`, a regular expression; as decimal ids.
  * @param {import('./session.mjs').DesktopEnv} env

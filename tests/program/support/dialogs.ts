@@ -5,6 +5,7 @@ import type { Program } from '../../../tools/desktop/program.mjs';
 import {
   activate,
   clickAt,
+  exactTitle,
   findWindows,
   geometry,
   pressKeys,
@@ -12,7 +13,7 @@ import {
   typeText,
 } from '../../../tools/desktop/x11.mjs';
 import { waitFor } from '../../../tools/desktop/wait.mjs';
-import { exactTitle, PRODUCT } from './rig';
+import { PRODUCT } from './rig';
 
 /** Waits for one window of the program other than `main` whose title matches `name`. */
 export async function waitForDialog(env: DesktopEnv, program: Program, main: string, name = '.*') {
@@ -26,12 +27,12 @@ export async function waitForDialog(env: DesktopEnv, program: Program, main: str
   return id;
 }
 
+const isShown = async (env: DesktopEnv, program: Program, id: string) =>
+  (await findWindows(env, { pid: program.pid })).includes(id);
+
 /** Waits until the window is gone from the screen. */
-export function waitForClosed(env: DesktopEnv, program: Program, id: string) {
-  return waitFor(async () => !(await findWindows(env, { pid: program.pid })).includes(id), {
-    what: `window ${id} to close`,
-    timeout: 60_000,
-  });
+export function waitForClosed(env: DesktopEnv, program: Program, id: string, timeout = 60_000) {
+  return waitFor(async () => !(await isShown(env, program, id)), { what: `window ${id} to close`, timeout });
 }
 
 /** The message or confirm box of the page: titled with the product name. */
@@ -43,20 +44,17 @@ export const waitForMessageBox = (env: DesktopEnv, program: Program, main: strin
  * or its Cancel button (the left one); waits until it is gone.
  */
 export async function answer(env: DesktopEnv, program: Program, box: string, choice: 'ok' | 'cancel') {
-  const open = async () => (await findWindows(env, { pid: program.pid })).includes(box);
   // GTK drops a click that comes before the box has laid out its buttons, which a loaded machine
   // makes likely just after the box appears: as long as the box stays, it is clicked again, and
   // only while it lies on top of every window, so that no click reaches the box beneath.
   await waitFor(
     async () => {
-      if (!(await open())) return true;
+      if (!(await isShown(env, program, box))) return true;
       await activate(env, box);
       if ((await stackingOrder(env)).at(-1) !== box) return false;
       const { width, height } = await geometry(env, box);
       await clickAt(env, box, Math.round(width * (choice === 'ok' ? 0.75 : 0.25)), height - 16);
-      return waitFor(async () => !(await open()), { what: `window ${box} to close`, timeout: 2_000 }).catch(
-        () => false,
-      );
+      return waitForClosed(env, program, box, 2_000).catch(() => false);
     },
     { what: `window ${box} to close after a click on ${choice}`, timeout: 60_000 },
   );

@@ -31,6 +31,7 @@ export const ACCENT: Rgb = [0xff, 0x2a, 0x85];
 export const POSTER_GREY: Rgb = [0x55, 0x55, 0x55];
 
 const WHITE: Rgb = [0xff, 0xff, 0xff];
+const BLACK: Rgb = [0, 0, 0];
 const BACKGROUND: Rgb = [0x0a, 0x0a, 0x0f];
 // The headings in white: "Painel" on the dashboard, "Quem está assistindo?" on the picker.
 const DASHBOARD_HEADING: Area = [440, 95, 560, 140];
@@ -40,6 +41,8 @@ const PICKER_HEADING: Area = [290, 360, 710, 405];
 export const showsLoginForm = (shot: Shot) => shot.count(ACCENT, 16) > 12_000 && shot.colours() > 100;
 /** A grid of at least one cell with its poster is drawn. */
 export const showsGrid = (shot: Shot) => shot.count(POSTER_GREY, 4) > 20_000;
+/** The player is up: the black above and below its picture. */
+export const showsPlayer = (shot: Shot) => shot.count(BLACK, 8) > (shot.width * shot.height) / 5;
 /** The page is drawn in the default theme: mostly its dark background, not the bare view's white. */
 const dark = (shot: Shot) => shot.count(BACKGROUND, 24) > (shot.width * shot.height) / 3;
 /** The dashboard with its heading is drawn. */

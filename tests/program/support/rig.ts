@@ -4,7 +4,7 @@ import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll } from 'vitest';
 import { startDesktop, type Desktop } from '../../../tools/desktop/session.mjs';
 import { makeHome, Program, startProgram, type Home } from '../../../tools/desktop/program.mjs';
-import { screenshot, waitForWindow } from '../../../tools/desktop/x11.mjs';
+import { exactTitle, screenshot, waitForWindow } from '../../../tools/desktop/x11.mjs';
 
 export const ROOT = resolve(import.meta.dirname, '../../..');
 export const PROGRAM = join(ROOT, 'build/yarelo-tv-player');
@@ -15,9 +15,6 @@ export const PRODUCT = 'Yarelo TV Player';
 export const WINDOW_TITLE = 'Yarelo TV Player v1.8.4';
 export const IDENTIFIER = 'com.quorvane.yarelotv';
 export const LOG_NAME = 'Yarelo TV Player.log';
-
-/** A title as xdotool's --name takes it: the whole title, nothing more. */
-export const exactTitle = (title: string) => `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
 
 /** The program's per-user folder and its log file in a home. */
 export const userFolder = (home: Home) => join(home.dataHome, IDENTIFIER);
