@@ -6,12 +6,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "lib/package_thread.h"
-#include "services/dialog/dialog_service.h"
-#include "services/file/file_commands.h"
-#include "services/logging/logging_commands.h"
-#include "services/process/process_commands.h"
+#include "services/program_services.h"
 #include "shell/builder.h"
 
 namespace yarelo {
@@ -57,10 +55,7 @@ int start_app() {
   package::Result<shell::AppBuilder> created = shell::AppBuilder::create();
   if (!created) return fatal("running the application failed: " + created.error().message);
   shell::AppBuilder builder = std::move(created.value());
-  builder.register_service(services::logging_service());
-  builder.register_service(services::process_service());
-  builder.register_service(services::dialog_service());
-  builder.register_service(services::file_service());
+  for (shell::Service& service : services::program_services()) builder.register_service(std::move(service));
   builder.set_setup_hook([](shell::AppContext&) { return package::Status(); });
 
   const package::EmbeddedFileTable& table = package::embedded_file_table();

@@ -6,9 +6,7 @@
 #include <thread>
 
 #include "services/dialog/dialog_service.h"
-#include "services/file/file_commands.h"
-#include "services/logging/logging_commands.h"
-#include "services/process/process_commands.h"
+#include "services/program_services.h"
 #include "shell/bridge_check.h"
 #include "shell/builder.h"
 #include "shell/core_commands.h"
@@ -156,8 +154,7 @@ TEST(BridgeMessages, OriginsAreTakenAsWritten) {
 // Every command that the shell and its four services have is granted, and nothing else is.
 TEST(Grants, ThePermissionSetGrantsExactlyTheShellsCommands) {
   std::vector<Command> commands = core_commands();
-  for (const Service& service : {services::logging_service(), services::process_service(),
-                                 services::dialog_service(), services::file_service()})
+  for (const Service& service : services::program_services())
     commands.insert(commands.end(), service.commands.begin(), service.commands.end());
   std::set<std::string> have;
   for (const Command& command : commands) EXPECT_TRUE(have.insert(command.name).second) << command.name;

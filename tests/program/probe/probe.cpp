@@ -18,13 +18,12 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/package_thread.h"
 #include "services/dialog/dialog_service.h"
-#include "services/file/file_commands.h"
-#include "services/logging/logging_commands.h"
-#include "services/process/process_commands.h"
+#include "services/program_services.h"
 #include "shell/builder.h"
 #include "shell/owned.h"
 #include "yarelo/package/permissions.h"
@@ -102,10 +101,8 @@ int main(int argc, char** argv) {
   auto builder = yarelo::shell::AppBuilder::create();
   auto package = yarelo::package_thread(yarelo::package::embedded_file_table());
   if (!builder || !package) return 2;
-  builder.value().register_service(yarelo::services::logging_service());
-  builder.value().register_service(yarelo::services::process_service());
-  builder.value().register_service(yarelo::services::dialog_service());
-  builder.value().register_service(yarelo::services::file_service());
+  for (yarelo::shell::Service& service : yarelo::services::program_services())
+    builder.value().register_service(std::move(service));
   // A second registration under the same name replaces the real service.
   if (open_answer) builder.value().register_service(dialog_answering(open_answer));
   builder.value().set_setup_hook([&](AppContext& app) -> yarelo::package::Status {

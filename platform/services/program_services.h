@@ -1,0 +1,12 @@
+#pragma once
+
+#include <vector>
+
+#include "shell/service.h"
+
+namespace yarelo::services {
+
+// The services of the program, in the order it registers them: logging, process, dialog, file.
+std::vector<shell::Service> program_services();
+
+}  // namespace yarelo::services
