@@ -1,13 +1,14 @@
 // A private Apache HTTP Server with mod_php for tests of the web deployment: its own server
 // root in a temporary folder, listening on one loopback address, serving `docRoot` with the
 // folder's .htaccess honoured. Started and stopped by the test file that uses it.
-import { spawn, execFile, type ChildProcess } from 'node:child_process';
+import { spawn, execFile } from 'node:child_process';
 import { chmod, cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import { writeSelfSignedCertificate } from './certificate';
+import { stopChild } from '../../tools/stop-child.mjs';
 
 const MODULES_DIR = '/usr/lib/apache2/modules';
 const TEMPLATE = resolve(import.meta.dirname, '../../tests/relay/httpd.conf.in');
@@ -55,18 +56,6 @@ function canConnect(host: string, port: number): Promise<boolean> {
       done(true);
     });
     socket.once('error', () => done(false));
-  });
-}
-
-function stop(child: ChildProcess): Promise<void> {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  return new Promise((done) => {
-    const force = setTimeout(() => child.kill('SIGKILL'), 5000);
-    child.once('exit', () => {
-      clearTimeout(force);
-      done();
-    });
-    child.kill('SIGTERM');
   });
 }
 
@@ -145,7 +134,7 @@ export async function startApache(options: ApacheOptions): Promise<Apache> {
     }
     if ((await canConnect(host, port)) && (tlsPort === undefined || (await canConnect(host, tlsPort)))) break;
     if (attempt >= 100) {
-      await stop(child);
+      await stopChild(child);
       await rm(root, { recursive: true, force: true });
       throw new Error(`apache2 did not start: ${stderr}`);
     }
@@ -158,7 +147,7 @@ export async function startApache(options: ApacheOptions): Promise<Apache> {
     errorLog,
     accessLog: () => readLog('access.log'),
     close: async () => {
-      await stop(child);
+      await stopChild(child);
       process.off('exit', killOnExit);
       await rm(root, { recursive: true, force: true });
     },

@@ -6,6 +6,7 @@
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 import { waitFor } from './wait.mjs';
+import { stopChild } from '../stop-child.mjs';
 
 const run = promisify(execFile);
 const START_TIMEOUT_MS = 30_000;
@@ -37,19 +38,6 @@ function firstLine(stream, what) {
     });
     stream.on('end', () => finish(new Error(`${what} ended before its first line`)));
   });
-}
-
-/**
- * Ends a child that this module started, and waits for it.
- * @param {import('node:child_process').ChildProcess} child
- */
-async function stopChild(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const ended = new Promise((done) => child.once('exit', done));
-  child.kill('SIGTERM');
-  const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-  await ended;
-  clearTimeout(timer);
 }
 
 /**
