@@ -40,6 +40,12 @@ export function isAccountRecord(value: unknown): value is Account {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+/** The first account record of the list whose id has the same text form as `id`. */
+export function findAccount(list: readonly unknown[], id: unknown): Account | undefined {
+  const target = String(id);
+  return list.find((entry): entry is Account => isAccountRecord(entry) && String(entry.id) === target);
+}
+
 export interface StoredAccountData {
   data: AccountData;
   /** Set when the stored text could not be read; the data is then the empty record. */

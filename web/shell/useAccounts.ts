@@ -8,6 +8,7 @@ import {
   ACCOUNTS_STORAGE_KEY,
   accountDataKey,
   applyAccountChange,
+  findAccount,
   isAccountRecord,
   parseStoredAccountData,
   parseStoredAccounts,
@@ -159,10 +160,7 @@ export function useAccounts() {
       const opening = ++latestOpening.current;
       // Overtaken by a later opening or a closing, or removed meanwhile: this one says nothing.
       const stillWanted = () =>
-        latestOpening.current === opening &&
-        accountsRef.current.some(
-          (entry) => isAccountRecord(entry) && String(entry.id) === String(account.id),
-        );
+        latestOpening.current === opening && findAccount(accountsRef.current, account.id) !== undefined;
       try {
         const password = await openStoredPassword(account.password);
         const next = new ProviderClient(
@@ -205,9 +203,7 @@ export function useAccounts() {
       const answer: unknown = await window.confirm(REMOVE_ACCOUNT_QUESTION);
       if (answer !== true) return;
       const target = String(id);
-      const removed = accountsRef.current.find(
-        (entry) => isAccountRecord(entry) && String(entry.id) === target,
-      );
+      const removed = findAccount(accountsRef.current, target);
       let stored: Account[];
       try {
         stored = await saveAccounts({ removeId: target });
