@@ -2,6 +2,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { openPage } from './support/browser';
 import { loginThroughForm } from './support/login';
+import { filmRecord } from './support/records';
 import { setupRig } from './support/rig';
 
 const rig = setupRig();
@@ -10,12 +11,7 @@ const SERIES_ID = '5000001';
 
 function seededHistory(base: string) {
   const films = Array.from({ length: 12 }, (_, i) => ({
-    id: 1000001 + i,
-    stream_id: 1000001 + i,
-    title: `Filme ${i + 1}`,
-    name: `Filme ${i + 1}`,
-    type: 'vod',
-    cover: `${base}/images/vod/${1000001 + i}.png`,
+    ...filmRecord(base, i),
     position: 600,
     duration: 1200,
     last_updated: 1700000000000 - i,

@@ -2,6 +2,7 @@
 // it shows what is to be looked at.
 import type { Page } from 'playwright-core';
 import { fillLoginForm, loginThroughForm } from './login';
+import { filmRecord } from './records';
 import type { Rig } from './rig';
 
 export const SCREENS = [
@@ -20,14 +21,7 @@ export type Screen = (typeof SCREENS)[number];
 const EXTRA_PROFILES = 12;
 
 function seededHistory(base: string) {
-  const film = (i: number) => ({
-    id: 1000001 + i,
-    stream_id: 1000001 + i,
-    title: `Filme ${i + 1}`,
-    name: `Filme ${i + 1}`,
-    type: 'vod',
-    cover: `${base}/images/vod/${1000001 + i}.png`,
-  });
+  const film = (i: number) => filmRecord(base, i);
   const series = {
     id: '5000001',
     series_id: '5000001',
