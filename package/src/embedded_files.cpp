@@ -155,24 +155,6 @@ DecodedPath decode_request_path(std::string_view raw) {
   return out;
 }
 
-// Control characters of a request must not be able to forge log lines.
-std::string printable(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) {
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // --- content sniffing ------------------------------------------------------------------------
 
 bool has(std::span<const uint8_t> body, size_t offset, std::string_view magic) {
@@ -402,7 +384,7 @@ OriginResponse serve_private_origin(const EmbeddedFileTable& table, std::string_
   std::string found_key = "/" + p;
   std::optional<std::vector<uint8_t>> body = try_key(found_key);
   if (!body) {
-    const std::string shown = printable(p);
+    const std::string shown = log_excerpt(p);
     log(LogLevel::Debug, "Asset `" + shown + "` not found; fallback to " + shown + ".html");
     found_key = "/" + p + ".html";
     body = try_key(found_key);

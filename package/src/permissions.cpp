@@ -123,8 +123,14 @@ Status FileScope::allow(const fs::path& path, bool with_tree) {
 
 bool FileScope::allows(const fs::path& path) const {
   Result<fs::path> normal = normal_form(path);
-  if (!normal) return false;
-  const fs::path& p = normal.value();
+  return normal && covers(normal.value());
+}
+
+bool FileScope::allows_opened(const fs::path& resolved) const {
+  return resolved.is_absolute() && resolved == resolved.lexically_normal() && covers(resolved);
+}
+
+bool FileScope::covers(const fs::path& p) const {
   std::lock_guard lock(mutex_);
   for (const auto& denied : denied_)
     if (holds(denied, p)) return false;

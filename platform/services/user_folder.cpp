@@ -1,6 +1,7 @@
 #include "services/user_folder.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,13 +48,27 @@ package::Result<fs::path> user_folder() {
   return home.value() / ".local" / "share" / package::kIdentifier;
 }
 
+package::Result<fs::path> make_user_folder() {
+  package::Result<fs::path> folder = user_folder();
+  if (!folder) return folder.error();
+  if (package::Status made = make_folder(folder.value()); !made) return made.error();
+  return folder;
+}
+
 package::Status make_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return Error{"cannot make the folder " + folder.string() + ": " + ec.message()};
-  // create_directories reports no error when the last part exists as a file.
-  if (!fs::is_directory(folder, ec))
-    return Error{"cannot make the folder " + folder.string() + ": not a folder"};
+  auto failed = [&](std::string_view reason) {
+    return Error{"cannot make the folder " + folder.string() + ": " + std::string(reason)};
+  };
+  fs::path made;
+  for (const fs::path& part : folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return failed(std::strerror(errno));
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return failed(std::strerror(errno));
+  if (!S_ISDIR(info.st_mode)) return failed("not a folder");
+  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+    return failed(std::string("cannot make it private: ") + std::strerror(errno));
   return {};
 }
 

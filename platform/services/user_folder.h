@@ -11,8 +11,13 @@ namespace yarelo::services {
 // entry). Nothing is made here.
 package::Result<std::filesystem::path> user_folder();
 
-// Makes `folder` with any missing parent; succeeds when it already is a folder and fails when it,
-// or one of its parents, exists as something else.
+// The per-user folder, made with any missing parent and private to its user: the web view's data
+// (the page's key among it) and the log are kept there.
+package::Result<std::filesystem::path> make_user_folder();
+
+// Makes `folder` with any missing parent, each made private to the user (0700), and makes
+// `folder` itself private when it exists with wider modes. Fails when it, or one of its parents,
+// exists as something else, or when its modes cannot be narrowed.
 package::Status make_folder(const std::filesystem::path& folder);
 
 }  // namespace yarelo::services

@@ -17,22 +17,24 @@ constexpr std::string_view kTarget = "yarelo::shell::window";
 
 package::Result<std::unique_ptr<Application>> Application::set_up(GtkApplication* app,
                                                                   const package::ApplicationPackage& package,
-                                                                  std::string invoke_key,
-                                                                  std::vector<Command> commands,
-                                                                  const std::vector<std::string>& scripts) {
+                                                                  WindowParts parts) {
   const auto& windows = package.configuration.windows;
   const auto settings = std::find_if(windows.begin(), windows.end(), [](const package::WindowSettings& w) {
     return w.label == package::kMainWindowLabel;
   });
   if (settings == windows.end()) return package::Error{"the configuration has no window main"};
-  package::Result<std::filesystem::path> folder = services::user_folder();
-  if (!folder) return package::Error{"the per-user folder cannot be found: " + folder.error().message};
+  package::Result<std::filesystem::path> folder = services::make_user_folder();
+  if (!folder) return package::Error{"the per-user folder cannot be made: " + folder.error().message};
 
   std::unique_ptr<Application> out(new Application(package));
-  package::Result<std::unique_ptr<WebView>> view = WebView::create(package, folder.value(), out->pool_);
+  auto new_page = [hooks = std::move(parts.on_new_page)] {
+    for (const auto& hook : hooks) hook();
+  };
+  package::Result<std::unique_ptr<WebView>> view =
+      WebView::create(package, folder.value(), out->origin_pool_, std::move(new_page));
   if (!view) return view.error();
   out->web_view_ = std::move(view.value());
-  add_page_scripts(out->web_view_->content_manager(), scripts);
+  add_page_scripts(out->web_view_->content_manager(), parts.scripts);
 
   register_app_icon();
   GtkWindow* window = create_window(app, *settings, package.configuration.identifier.c_str());
@@ -41,8 +43,8 @@ package::Result<std::unique_ptr<Application>> Application::set_up(GtkApplication
   out->context_.web_view = out->web_view_->widget();
   gtk_window_set_child(window, out->context_.web_view);
 
-  out->bridge_ =
-      std::make_unique<Bridge>(out->context_, std::move(invoke_key), std::move(commands), out->pool_);
+  out->bridge_ = std::make_unique<Bridge>(out->context_, std::move(parts.invoke_key),
+                                          std::move(parts.commands), out->command_pool_);
   package::Status attached = out->bridge_->attach(out->web_view_->content_manager());
   if (!attached) return attached.error();
 

@@ -34,7 +34,8 @@ JSCValue* answer_value(JSCContext* context, Answer answer) {
 
 void settle(const PendingReply& pending, package::Result<Answer> result) {
   if (!result) {
-    services::log_warn(kTarget, "the command " + pending.command + " failed: " + result.error().message);
+    services::log_warn(kTarget, "the command " + pending.command +
+                                    " failed: " + package::log_excerpt(result.error().message));
     webkit_script_message_reply_return_error_message(pending.reply.get(), result.error().message.c_str());
     return;
   }
@@ -77,10 +78,6 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
 }
 
 void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
-  auto pending = std::make_shared<PendingReply>();
-  pending->reply = Owned<WebKitScriptMessageReply>::share(reply);
-  pending->context = Owned<JSCContext>::share(jsc_value_get_context(value));
-
   auto refuse = [&](const std::string& reason) {
     services::log_warn(kTarget, "refused a command: " + reason);
     webkit_script_message_reply_return_error_message(reply, ("command refused: " + reason).c_str());
@@ -98,8 +95,11 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     return refuse("the shell has no command " + quoted_text(*message.value().command));
 
   const Command& command = found->second;
-  pending->command = command.name;
-  // Answers may come from a pool thread or later from a dialog; the reply is made on the main loop.
+  // Answers may come from a pool thread or later from a dialog; the reply is made, and it and its
+  // script context are released, on the main loop.
+  std::shared_ptr<PendingReply> pending =
+      share_from_main(PendingReply{Owned<WebKitScriptMessageReply>::share(reply),
+                                   Owned<JSCContext>::share(jsc_value_get_context(value)), command.name});
   Respond respond = [pending](package::Result<Answer> result) {
     auto held = std::make_shared<package::Result<Answer>>(std::move(result));
     run_on_main([pending, held] { settle(*pending, std::move(*held)); });

@@ -16,7 +16,7 @@ bool same_key(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string quoted_text(std::string_view text) {
-  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return package::log_excerpt(Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 bool on_private_origin(std::string_view uri) {
@@ -48,7 +48,7 @@ std::optional<std::string> refusal_of(const BridgeMessage& message, std::string_
                                       const package::PermissionSet& permissions) {
   const std::string origin = origin_of(page_uri);
   if (origin != package::kPrivateOrigin)
-    return "the calling page (" + (origin.empty() ? std::string("no origin") : origin) +
+    return "the calling page (" + (origin.empty() ? std::string("no origin") : package::log_excerpt(origin)) +
            ") is outside the private origin";
   if (!message.key) return std::string("the command carries no invoke key");
   if (!same_key(*message.key, invoke_key)) return std::string("the command carries another invoke key");

@@ -14,9 +14,7 @@ namespace {
 
 struct RunState {
   const package::ApplicationPackage& package;
-  std::string invoke_key;
-  std::vector<Command> commands;
-  std::vector<std::string> scripts;
+  WindowParts parts;
   SetupHook& setup_hook;
   std::unique_ptr<Application> app;
   std::optional<RunFailure> failure;
@@ -30,8 +28,7 @@ void fail_setup(GtkApplication* gtk_app, RunState& state, package::Error error) 
 void on_activate(GtkApplication* gtk_app, gpointer data) {
   RunState& state = *static_cast<RunState*>(data);
   if (state.app || state.failure) return;
-  auto made = Application::set_up(gtk_app, state.package, std::move(state.invoke_key),
-                                  std::move(state.commands), state.scripts);
+  auto made = Application::set_up(gtk_app, state.package, std::move(state.parts));
   if (!made) return fail_setup(gtk_app, state, made.error());
   state.app = std::move(made.value());
   if (state.setup_hook) {
@@ -69,14 +66,17 @@ std::optional<RunFailure> AppBuilder::run(package::ApplicationPackage package) &
     if (!started)
       return build_failure("the " + service.name + " service cannot start: " + started.error().message);
   }
-  std::vector<Command> commands = core_commands();
-  for (Service& service : services_)
-    std::move(service.commands.begin(), service.commands.end(), std::back_inserter(commands));
+  WindowParts parts{std::move(invoke_key_), core_commands(), {}, {}};
+  for (Service& service : services_) {
+    std::move(service.commands.begin(), service.commands.end(), std::back_inserter(parts.commands));
+    if (service.on_new_page) parts.on_new_page.push_back(std::move(service.on_new_page));
+  }
   std::set<std::string_view> names;
-  for (const Command& command : commands)
+  for (const Command& command : parts.commands)
     if (!names.insert(command.name).second) return build_failure("two commands are named " + command.name);
-  package::Result<std::vector<std::string>> scripts = page_scripts(package, services_, invoke_key_);
+  package::Result<std::vector<std::string>> scripts = page_scripts(package, services_, parts.invoke_key);
   if (!scripts) return build_failure(scripts.error().message);
+  parts.scripts = std::move(scripts.value());
 
   // GTK's own start would end the process by itself when there is no display.
   if (!gtk_init_check())
@@ -84,8 +84,7 @@ std::optional<RunFailure> AppBuilder::run(package::ApplicationPackage package) &
   // No single-instance guard: every start is a program of its own.
   auto gtk_app = Owned<GtkApplication>::adopt(
       gtk_application_new(package.configuration.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
-  RunState state{
-      package, std::move(invoke_key_), std::move(commands), std::move(scripts.value()), setup_hook_, {}, {}};
+  RunState state{package, std::move(parts), setup_hook_, {}, {}};
   g_signal_connect(gtk_app.get(), "activate", G_CALLBACK(on_activate), &state);
   // No arguments: the program reads no option of its own, and GTK none for it.
   g_application_run(G_APPLICATION(gtk_app.get()), 0, nullptr);

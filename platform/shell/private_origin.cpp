@@ -18,9 +18,9 @@ struct Server {
 
 void finish(WebKitURISchemeRequest* request, const std::string& method, const std::string& address,
             package::OriginResponse response) {
-  services::log_info(kTarget, method + " " + address + " " + std::to_string(response.status) + " " +
-                                  response.content_type + " " + std::to_string(response.body.size()) +
-                                  " bytes");
+  services::log_info(kTarget, method + " " + package::log_excerpt(address) + " " +
+                                  std::to_string(response.status) + " " + response.content_type + " " +
+                                  std::to_string(response.body.size()) + " bytes");
   auto* body = new std::vector<uint8_t>(std::move(response.body));
   auto bytes = Owned<GBytes>::adopt(g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); },
@@ -35,7 +35,8 @@ void finish(WebKitURISchemeRequest* request, const std::string& method, const st
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   Server& server = *static_cast<Server*>(data);
-  auto held = std::make_shared<Owned<WebKitURISchemeRequest>>(Owned<WebKitURISchemeRequest>::share(request));
+  // Released on the main loop, wherever the pool leaves its last copy.
+  auto held = share_from_main(Owned<WebKitURISchemeRequest>::share(request));
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   std::string address = webkit_uri_scheme_request_get_uri(request);
   if (address.starts_with(package::kPrivateOrigin)) address.erase(0, package::kPrivateOrigin.size());

@@ -54,13 +54,15 @@ struct Command {
 };
 
 // A native service: its name, a start step that may fail, its commands, the page script that
-// attaches it to the global API object, and any page script of its own after that.
+// attaches it to the global API object, any page script of its own after that, and what it lets
+// go of when the window begins a new page (called on the main loop).
 struct Service {
   std::string name;
   std::function<package::Status()> start;  // none: nothing to start
   std::vector<Command> commands;
   std::string api_script;
   std::string page_script;
+  std::function<void()> on_new_page;  // none: it holds nothing for a page
 };
 
 }  // namespace yarelo::shell

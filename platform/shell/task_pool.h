@@ -1,19 +1,22 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <chrono>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace yarelo::shell {
 
-// Runs the commands that may block, off the main thread. Its threads start with the first task;
-// destruction lets the queued tasks finish and joins them.
+// Runs the commands that may block, off the main thread. Its threads start with the first task.
+// Destruction drops the tasks that have not begun and gives those running `grace` to end; a task
+// still running after that (a read that the system never answers) is left to end on its own, so
+// that closing the window always ends the program. Such a task must hold what it uses itself.
 class TaskPool {
  public:
-  explicit TaskPool(unsigned threads = 4) : size_(threads) {}
+  static constexpr std::chrono::milliseconds kGrace{2000};
+
+  explicit TaskPool(unsigned threads = 4, std::chrono::milliseconds grace = kGrace);
   ~TaskPool();
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
@@ -21,14 +24,13 @@ class TaskPool {
   void post(std::function<void()> task);
 
  private:
-  void work();
+  struct State;
+  static void work(const std::shared_ptr<State>& state);
 
   unsigned size_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
+  std::chrono::milliseconds grace_;
+  std::shared_ptr<State> state_;  // shared with the threads, which may outlive the pool
   std::vector<std::thread> threads_;
-  bool stopping_ = false;
 };
 
 }  // namespace yarelo::shell

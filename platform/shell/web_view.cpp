@@ -45,15 +45,16 @@ bool editing_action(WebKitContextMenuAction action) {
 
 package::Result<std::unique_ptr<WebView>> WebView::create(const package::ApplicationPackage& package,
                                                           const std::filesystem::path& user_folder,
-                                                          TaskPool& pool) {
+                                                          TaskPool& pool, std::function<void()> new_page) {
   const std::filesystem::path data = user_folder / "webview" / "data";
   const std::filesystem::path cache = user_folder / "webview" / "cache";
-  for (const auto& folder : {data, cache}) {
+  for (const auto& folder : {data.parent_path(), data, cache}) {
     package::Status made = services::make_folder(folder);
     if (!made) return package::Error{"the web view's data folder cannot be made: " + made.error().message};
   }
 
   std::unique_ptr<WebView> out(new WebView());
+  out->new_page_ = std::move(new_page);
   out->session_ = Owned<WebKitNetworkSession>::adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
   out->context_ = Owned<WebKitWebContext>::adopt(webkit_web_context_new());
   register_private_origin(out->context_.get(), package, pool);
@@ -100,22 +101,26 @@ gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
     return TRUE;
   }
   const std::string origin = origin_of(address);
-  services::log_warn(
-      kTarget,
-      std::string(type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? "refused a new window for "
-                                                                        : "refused a navigation to ") +
-          (origin.empty() ? quoted_text(address.substr(0, address.find(':'))) : origin));
+  services::log_warn(kTarget, std::string(type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
+                                              ? "refused a new window for "
+                                              : "refused a navigation to ") +
+                                  (origin.empty() ? quoted_text(address.substr(0, address.find(':')))
+                                                  : package::log_excerpt(origin)));
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<WebView*>(self)->recoveries_in_a_row_ = 0;
+void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  WebView& self = *static_cast<WebView*>(data);
+  // What the services held for the page before is of no use to the new one.
+  if (event == WEBKIT_LOAD_COMMITTED && self.new_page_) self.new_page_();
+  if (event == WEBKIT_LOAD_FINISHED) self.recoveries_in_a_row_ = 0;
 }
 
 gboolean WebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
   const std::string origin = origin_of(uri ? uri : "");
-  services::log_warn(kTarget, "loading a page of " + (origin.empty() ? std::string("no origin") : origin) +
+  services::log_warn(kTarget, "loading a page of " +
+                                  (origin.empty() ? std::string("no origin") : package::log_excerpt(origin)) +
                                   " failed: " + (error ? error->message : "unknown error"));
   return FALSE;
 }

@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "shell/owned.h"
@@ -17,10 +18,11 @@ namespace yarelo::shell {
 // only, and recovery from a web process that ends.
 class WebView {
  public:
-  // Makes the session's folders (with their parents) before the view.
+  // Makes the session's folders (with their parents) before the view. The private origin's files
+  // are decoded on `pool`; `new_page` is called each time the view begins a new page.
   static package::Result<std::unique_ptr<WebView>> create(const package::ApplicationPackage& package,
                                                           const std::filesystem::path& user_folder,
-                                                          TaskPool& pool);
+                                                          TaskPool& pool, std::function<void()> new_page);
   ~WebView();
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
@@ -46,6 +48,7 @@ class WebView {
   Owned<WebKitWebContext> context_;
   Owned<WebKitUserContentManager> content_;
   Owned<WebKitWebView> view_;
+  std::function<void()> new_page_;
   unsigned recoveries_in_a_row_ = 0;
 };
 

@@ -9,15 +9,21 @@
 #include <utility>
 
 #include "lib/package_thread.h"
+#include "services/logging/process_log.h"
 #include "services/program_services.h"
 #include "shell/builder.h"
 
 namespace yarelo {
 namespace {
 
+constexpr std::string_view kTarget = "yarelo::start";
+
+// On standard error, and in the log too once it runs: a windowed program's standard error is
+// seldom seen.
 int fatal(const std::string& message) {
   std::fprintf(stderr, "yarelo-tv-player: %s\n", message.c_str());
   std::fflush(stderr);
+  services::log_error(kTarget, message);
   return FATAL_EXIT_CODE;
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
+#include "scoped_env.h"
 #include "test_support.h"
 #include "yarelo/package/config.h"
 
@@ -97,11 +101,34 @@ TEST_F(Package, RecordHoldsIconPermissionsTableAndScripts) {
   EXPECT_TRUE(package->find_file("/index.html").has_value());
 }
 
+// The program reads no option, variable or file of its own: a build in another environment and
+// folder gives the same record, and its file scope starts empty whatever an earlier run allowed.
 TEST_F(Package, SameOnEveryBuild) {
-  auto again = build_package(embedded_file_table());
-  ASSERT_TRUE(again.ok());
-  EXPECT_EQ(again.value().configuration.windows[0].title, package->configuration.windows[0].title);
-  EXPECT_EQ(again.value().permissions.allowed.size(), package->permissions.allowed.size());
+  ASSERT_TRUE(allow_in_file_scope(package->permissions, "/", true).ok());
+  testing::TempDir elsewhere;
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path());
+  std::optional<Result<ApplicationPackage>> again;
+  {
+    const std::string home = elsewhere.path().string();
+    yarelo::testing::ScopedEnv vars[] = {
+        {"HOME", home},           {"XDG_DATA_HOME", home}, {"XDG_CONFIG_HOME", home},
+        {"TZ", "Asia/Kathmandu"}, {"LANG", "pt_BR.UTF-8"}, {"LC_ALL", "pt_BR.UTF-8"},
+    };
+    again.emplace(build_package(embedded_file_table()));
+  }
+  std::filesystem::current_path(was);
+  ASSERT_TRUE(again->ok()) << again->error().message;
+  const ApplicationPackage& other = again->value();
+  EXPECT_EQ(other.configuration, package->configuration);
+  EXPECT_EQ(other.details, package->details);
+  EXPECT_EQ(other.default_window_icon, package->default_window_icon);
+  EXPECT_EQ(other.embedded_files, package->embedded_files);
+  EXPECT_EQ(other.global_api_scripts, package->global_api_scripts);
+  EXPECT_EQ(other.permissions.allowed, package->permissions.allowed);
+  EXPECT_EQ(other.permissions.denied, package->permissions.denied);
+  EXPECT_TRUE(file_scope_allows(package->permissions, "/etc/hostname"));
+  EXPECT_FALSE(file_scope_allows(other.permissions, "/etc/hostname"));
 }
 
 TEST(SemVerParse, AcceptsAndRefuses) {

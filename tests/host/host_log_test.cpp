@@ -1,6 +1,7 @@
 #include "services/logging/host_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "scoped_env.h"
+#include "services/user_folder.h"
 #include "test_support.h"
 
 namespace yarelo::services {
@@ -100,13 +102,31 @@ TEST(LogSettingsTest, LogsLiveInTheUserFolderWithTheDefaultLimit) {
   EXPECT_EQ(LOG_MAX_FILE_SIZE, 40'000u);
 }
 
-TEST(LogSettingsTest, TheProgramLogsIntoTheLogsFolderOfItsUserFolder) {
-  yarelo::testing::ScopedEnv data("XDG_DATA_HOME", "/data/home");
-  auto s = default_log_settings();
-  ASSERT_TRUE(s.ok()) << s.error().message;
-  EXPECT_EQ(s.value().directory, fs::path("/data/home/com.quorvane.yarelotv/logs"));
-  EXPECT_EQ(s.value().file_name, "Yarelo TV Player.log");
-  EXPECT_EQ(s.value().max_file_size, LOG_MAX_FILE_SIZE);
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// What an earlier run, or another program, left readable by every user is made private: the
+// folder holds the page's key.
+TEST(LogSettingsTest, TheProgramLogsPrivatelyIntoTheLogsFolderOfItsUserFolder) {
+  TempDir dir;
+  yarelo::testing::ScopedEnv data("XDG_DATA_HOME", dir.path().string());
+  const fs::path folder = dir.path() / "com.quorvane.yarelotv";
+  const fs::path file = dir.write("com.quorvane.yarelotv/logs/Yarelo TV Player.log", "old\n");
+  for (const fs::path& path : {folder, folder / "logs", file}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+
+  auto made = make_user_folder();
+  ASSERT_TRUE(made.ok()) << made.error().message;
+  EXPECT_EQ(made.value(), folder);
+  auto log = HostLog::start(log_settings_in(made.value()));
+  ASSERT_TRUE(log.ok()) << log.error().message;
+  EXPECT_EQ(log.value()->file_path(), file);
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(mode_of(folder / "logs"), 0700u);
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(read_file(file), "old\n");
 }
 
 TEST_F(HostLogTest, TheSameLineGoesToStandardOutputAndTheFile) {
@@ -166,20 +186,22 @@ struct LimitCase {
   }
 };
 
-class HostLogLimitTest : public HostLogTest, public ::testing::WithParamInterface<LimitCase> {};
+// The file's own rule, for lines of any length: the host log's lines are shorter than most here.
+class LogFileLimitTest : public HostLogTest, public ::testing::WithParamInterface<LimitCase> {};
 
-TEST_P(HostLogLimitTest, ALineThatWouldTakeTheFilePastTheLimitStartsANewFile) {
+TEST_P(LogFileLimitTest, ALineThatWouldTakeTheFilePastTheLimitStartsANewFile) {
   const LimitCase& c = GetParam();
   prefill(c.existing);
-  auto log = start();
-  const std::string message = message_for_line_of(c.line_size);
-  log->log(LogLevel::Info, "t", message);
+  auto log = LogFile::open(file(), LOG_MAX_FILE_SIZE);
+  ASSERT_TRUE(log.ok()) << log.error().message;
+  const std::string text = std::string(c.line_size - 1, 'x') + "\n";
+  ASSERT_TRUE(log.value().append(text).ok());
   const std::string kept = c.begun_again ? "" : std::string(c.existing, 'p');
-  EXPECT_EQ(read_file(file()), kept + line(message));
+  EXPECT_EQ(read_file(file()), kept + text);
   expect_only_the_log_file();
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, HostLogLimitTest,
+INSTANTIATE_TEST_SUITE_P(Edges, LogFileLimitTest,
                          ::testing::Values(
                              // Exactly at the limit is not past it.
                              LimitCase{39'950, 50, false}, LimitCase{39'960, 40, false},
@@ -201,14 +223,40 @@ TEST_F(HostLogTest, AFileOfExactlyTheLimitIsKeptAndTheNextRecordBeginsItAgain) {
 }
 
 TEST_F(HostLogTest, ALineLongerThanTheLimitIsWrittenWholeIntoAnEmptyFile) {
-  auto log = start();
-  const std::string huge(50'000, 'h');
-  log->log(LogLevel::Info, "t", huge);
-  EXPECT_EQ(read_file(file()), line(huge));
-  log->log(LogLevel::Info, "t", "next");
-  EXPECT_EQ(read_file(file()), line("next"));
-  EXPECT_EQ(out.text(), line(huge) + line("next"));
+  auto log = LogFile::open(file(), LOG_MAX_FILE_SIZE);
+  ASSERT_TRUE(log.ok()) << log.error().message;
+  const std::string huge = std::string(50'000, 'h') + "\n";
+  ASSERT_TRUE(log.value().append(huge).ok());
+  EXPECT_EQ(read_file(file()), huge);
+  ASSERT_TRUE(log.value().append("next\n").ok());
+  EXPECT_EQ(read_file(file()), "next\n");
   expect_only_the_log_file();
+}
+
+// A record that comes whole from outside (a provider's 400,000-character icon path, the page's
+// log command) is cut with a mark that says so, and the records before it stay.
+TEST_F(HostLogTest, ARecordIsCutToItsBoundsAndLeavesTheRecordsBeforeIt) {
+  auto log = start();
+  log->log(LogLevel::Info, "t", "before");
+  const std::string huge = "GET /" + std::string(400'000, 'a') + ".png";
+  log->log(LogLevel::Info, std::string(1'000, 'T'), huge);
+  const std::string cut_line = format_log_line(kWhen, std::string(128, 'T') + "…[1000 bytes, cut]",
+                                               LogLevel::Info, huge.substr(0, 2048) + "…[400009 bytes, cut]");
+  EXPECT_EQ(read_file(file()), line("before") + cut_line);
+  EXPECT_EQ(out.text(), line("before") + cut_line);
+}
+
+// Each record stays one line, and no address in it shows who logged in where.
+TEST_F(HostLogTest, ARecordShowsNoControlCharacterAndNoUserInformation) {
+  auto log = start();
+  log->log(LogLevel::Warn, "t",
+           "refused a navigation to http://user:password@example.com:8080/a?b\n[forged]");
+  log->log(LogLevel::Warn, "t", "https://a@b.c and ftp://x:y@z/ but not mailto:me@example.com or user@host");
+  EXPECT_EQ(read_file(file()),
+            format_log_line(kWhen, "t", LogLevel::Warn,
+                            "refused a navigation to http://example.com:8080/a?b\\x0a[forged]") +
+                format_log_line(kWhen, "t", LogLevel::Warn,
+                                "https://b.c and ftp://z/ but not mailto:me@example.com or user@host"));
 }
 
 TEST_F(HostLogTest, ManyRotationsLeaveOneFileWithinTheLimit) {

@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <latch>
 #include <set>
 #include <thread>
 
 #include "services/dialog/dialog_service.h"
+#include "services/file/file_commands.h"
 #include "services/program_services.h"
 #include "shell/bridge_check.h"
 #include "shell/builder.h"
 #include "shell/core_commands.h"
+#include "shell/main_thread.h"
 #include "shell/page_scripts.h"
 #include "shell/task_pool.h"
+#include "test_support.h"
 #include "yarelo/package/config.h"
 
 namespace yarelo::shell {
@@ -190,20 +197,124 @@ TEST(PageScripts, TheDialogServiceReplacesAlertAndConfirmWithTheArgumentsOwnToSt
   EXPECT_NE(dialog.page_script.find("message.toString()"), std::string::npos);
 }
 
-TEST(TaskPool, RunsEveryTaskOffTheCallersThreadBeforeItGoes) {
-  std::atomic<int> done = 0;
-  std::atomic<int> on_caller = 0;
-  const auto caller = std::this_thread::get_id();
-  {
-    TaskPool pool(3);
-    for (int i = 0; i < 100; ++i)
-      pool.post([&] {
-        if (std::this_thread::get_id() == caller) ++on_caller;
-        ++done;
-      });
+// A command of a service run as the bridge runs it, on this thread; its answer or its failure.
+package::Result<Answer> run_command(const Service& service, std::string_view name, Json args,
+                                    AppContext& app) {
+  const auto command = std::find_if(service.commands.begin(), service.commands.end(),
+                                    [&](const Command& c) { return c.name == name; });
+  EXPECT_NE(command, service.commands.end()) << name;
+  std::optional<package::Result<Answer>> answer;
+  command->run(CommandCall{std::move(args), app},
+               [&](package::Result<Answer> result) { answer.emplace(std::move(result)); });
+  EXPECT_TRUE(answer.has_value()) << name << " did not answer";
+  return std::move(*answer);
+}
+
+// A page that opens files line by line and never reads them to the end holds at most a bounded
+// number of them; a new page in the window lets go of them all.
+TEST(FileService, OpenLineReadersAreBoundedAndGoWithThePage) {
+  auto package = package::build_package(package::embedded_file_table());
+  ASSERT_TRUE(package.ok());
+  package::testing::TempDir dir;
+  const std::filesystem::path file = dir.write("lines.txt", "one\ntwo\n");
+  ASSERT_TRUE(package::allow_in_file_scope(package.value().permissions, file).ok());
+  AppContext app{package.value()};
+  const Service fs = services::file_service();
+  const Json open_args = {{"path", file.string()}};
+
+  std::vector<std::uint64_t> open;
+  for (int i = 0; i < 32; ++i) {
+    auto rid = run_command(fs, package::commands::kFsReadTextFileLines, open_args, app);
+    ASSERT_TRUE(rid.ok()) << i << ": " << rid.error().message;
+    open.push_back(rid.value().json.get<std::uint64_t>());
   }
-  EXPECT_EQ(done, 100);
+  auto refused = run_command(fs, package::commands::kFsReadTextFileLines, open_args, app);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "32 files are already open line by line: read one to its end first");
+  // Reading one to its end makes room for another.
+  const Json next_args = {{"rid", open.back()}};
+  for (const Json& line : {Json("one"), Json("two"), Json(nullptr)})
+    EXPECT_EQ(run_command(fs, package::commands::kFsReadTextFileLinesNext, next_args, app).value().json,
+              line);
+  ASSERT_TRUE(run_command(fs, package::commands::kFsReadTextFileLines, open_args, app).ok());
+
+  ASSERT_TRUE(fs.on_new_page);
+  fs.on_new_page();
+  auto gone = run_command(fs, package::commands::kFsReadTextFileLinesNext, {{"rid", open.front()}}, app);
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().message, "no file is open under the number " + std::to_string(open.front()));
+  for (int i = 0; i < 32; ++i)
+    ASSERT_TRUE(run_command(fs, package::commands::kFsReadTextFileLines, open_args, app).ok()) << i;
+}
+
+TEST(TaskPool, RunsEveryTaskOffTheCallersThread) {
+  std::atomic<int> on_caller = 0;
+  std::latch done(100);
+  const auto caller = std::this_thread::get_id();
+  TaskPool pool(3);
+  for (int i = 0; i < 100; ++i)
+    pool.post([&] {
+      if (std::this_thread::get_id() == caller) ++on_caller;
+      done.count_down();
+    });
+  done.wait();
   EXPECT_EQ(on_caller, 0);
+}
+
+// Closing the window ends the program even while a command waits for a read that nothing
+// answers: the pool drops what has not begun and leaves the waiting task to end on its own.
+TEST(TaskPool, ItsEndDoesNotWaitForATaskThatNeverEnds) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  std::latch begun(1);
+  auto ended = std::make_shared<std::promise<void>>();
+  std::future<void> waiting_ended = ended->get_future();
+  std::atomic<bool> queued_ran = false;
+  auto queued_holds = std::make_shared<int>(0);
+  std::weak_ptr<int> queued_held = queued_holds;
+  {
+    TaskPool pool(1, std::chrono::milliseconds(100));
+    pool.post([&, ended, read_end = pipe_ends[0]] {
+      begun.count_down();
+      char byte;
+      // Blocks until the test writes, long after the pool is gone.
+      EXPECT_EQ(::read(read_end, &byte, 1), 1);
+      ended->set_value();
+    });
+    pool.post([&queued_ran, holds = std::move(queued_holds)] { queued_ran = true; });
+    begun.wait();
+  }
+  EXPECT_FALSE(queued_ran);
+  EXPECT_TRUE(queued_held.expired());  // dropped, on the thread that ended the pool
+  ASSERT_EQ(::write(pipe_ends[1], "x", 1), 1);
+  waiting_ended.wait();
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+}
+
+// The WebKit objects a command carries to the pool are released on the main loop, whichever
+// thread lets go of them last.
+TEST(MainThread, ASharedValueIsDestroyedOnTheMainLoop) {
+  struct Marker {
+    std::thread::id* destroyed_on;
+    GMainLoop* loop;
+    Marker(std::thread::id* on, GMainLoop* l) : destroyed_on(on), loop(l) {}
+    Marker(Marker&& other) noexcept
+        : destroyed_on(std::exchange(other.destroyed_on, nullptr)), loop(other.loop) {}
+    ~Marker() {
+      if (!destroyed_on) return;
+      *destroyed_on = std::this_thread::get_id();
+      g_main_loop_quit(loop);
+    }
+  };
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  std::thread::id destroyed_on;
+  std::shared_ptr<Marker> shared = share_from_main(Marker(&destroyed_on, loop));
+  std::thread other([last = std::move(shared)]() mutable { last.reset(); });
+  g_main_loop_run(loop);
+  other.join();
+  EXPECT_EQ(destroyed_on, std::this_thread::get_id());
+  g_main_loop_unref(loop);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // What the page meets of the host that shows only from inside, through the shell probe (the
 // program's shell and services with a script run in its page): the native message boxes of
-// alert and confirm, the scope of the file read, and the login form when that scope refuses
-// the photo.
-import { copyFileSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+// alert and confirm, the scope of the file read, the login form when the host refuses the
+// photo, media that start by themselves, and the core commands.
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import { activate, clickAt, exactTitle, findWindows, waitForWindow } from '../../tools/desktop/x11.mjs';
@@ -12,26 +13,11 @@ import { logFile, PRODUCT, ROOT, setupRig, WINDOW_TITLE } from './support/rig';
 import { answer } from './support/dialogs';
 import { PLACES, showsLoginForm } from './support/page';
 import { shootUntil } from './support/screen';
+import { probeResult, startProbe } from './support/probe';
 
 const rig = setupRig();
-const PROBE = join(ROOT, 'build/yarelo-shell-probe');
-
-/**
- * Starts the probe in `home` with `script` (the body of an async function) and the picked
- * `paths`; with `openAnswers`, the open dialog answers that path without picking it.
- */
-function probe(script: string, paths: string[] = [], { home = rig.home(), openAnswers = '' } = {}) {
-  const file = join(home.root, 'probe.js');
-  writeFileSync(file, script);
-  const options = openAnswers ? ['--open-answers', openAnswers] : [];
-  return rig.start(PROBE, home, { args: [...options, file, ...paths] });
-}
-
-async function result(program: Program) {
-  const { match } = await program.waitForLine(/^PROBE-(RESULT|ERROR) (.*)$/);
-  expect(match[1], match[2]).toBe('RESULT');
-  return JSON.parse(match[2]);
-}
+// The most that one read of the file service gives.
+const READ_LIMIT = 32 * 1024 * 1024;
 
 /** The message boxes of the program on the screen now. */
 const boxes = (program: Program) =>
@@ -52,14 +38,17 @@ async function newBoxes(program: Program, known: string[], count = 1) {
 
 test('alert returns at once and its box stays up while confirm asks twice: OK is true, Cancel false', async () => {
   const { env } = rig.desktop;
-  const program = probe(`
+  const program = startProbe(
+    rig,
+    `
     const shown = alert('Aviso da sonda');
     const asked = confirm('Primeira pergunta?');
     const isPromise = asked instanceof Promise;
     const first = await asked;
     const second = await confirm('Segunda pergunta?');
     return { shown: String(shown), isPromise, first, second };
-  `);
+  `,
+  );
   // The alert's box, and the first confirm's, opened right after it.
   const [alertBox, firstConfirm] = await newBoxes(program, [], 2);
   await answer(env, program, firstConfirm, 'ok');
@@ -67,7 +56,12 @@ test('alert returns at once and its box stays up while confirm asks twice: OK is
   // The page went on to ask again while the alert's box is still up.
   expect(await boxes(program)).toContain(alertBox);
   await answer(env, program, secondConfirm, 'cancel');
-  expect(await result(program)).toEqual({ shown: 'undefined', isPromise: true, first: true, second: false });
+  expect(await probeResult(program)).toEqual({
+    shown: 'undefined',
+    isPromise: true,
+    first: true,
+    second: false,
+  });
 });
 
 test('the file read gives the bytes of a picked file and refuses a file that was not picked', async () => {
@@ -76,7 +70,8 @@ test('the file read gives the bytes of a picked file and refuses a file that was
   const other = join(home.root, 'not-picked.png');
   copyFileSync(join(ROOT, 'icons/32x32.png'), picked);
   copyFileSync(join(ROOT, 'icons/32x32.png'), other);
-  const program = probe(
+  const program = startProbe(
+    rig,
     `
     const api = window.__YARELO__;
     const bytes = await api.fs.readFile(${JSON.stringify(picked)});
@@ -90,19 +85,53 @@ test('the file read gives the bytes of a picked file and refuses a file that was
   `,
     [picked],
   );
-  const { length, refusal } = await result(program);
+  const { length, refusal } = await probeResult(program);
   expect(length).toBe(statSync(picked).size);
   expect(refusal).toEqual(expect.stringContaining(other));
 });
 
-test('a photo whose read is refused: the login form shows its error and keeps no photo', async () => {
-  const { env } = rig.desktop;
-  const home = rig.home();
-  const unpicked = join(home.root, 'not-picked.png');
-  copyFileSync(join(ROOT, 'icons/32x32.png'), unpicked);
-  // The script waits for the form's error line, however long the pick takes.
-  const program = probe(
-    `
+// Each a photo that the dialog answers with: one the user never picked, and two picked ones that
+// are no photo to read, a FIFO (which would give nothing for ever) and a file over the read limit.
+const REFUSED_PHOTOS: {
+  what: string;
+  make: (path: string) => void;
+  picked: boolean;
+  reason: (path: string) => string;
+}[] = [
+  {
+    what: 'a file that was not picked',
+    make: (path) => copyFileSync(join(ROOT, 'icons/32x32.png'), path),
+    picked: false,
+    reason: (path) => `not allowed by the file scope: ${path}`,
+  },
+  {
+    what: 'a FIFO named as a photo',
+    make: (path) => execFileSync('mkfifo', [path]),
+    picked: true,
+    reason: (path) => `cannot read ${path}: not a regular file`,
+  },
+  {
+    what: 'a file over the read limit',
+    make: (path) => {
+      writeFileSync(path, readFileSync(join(ROOT, 'icons/32x32.png')));
+      truncateSync(path, READ_LIMIT + 1);
+    },
+    picked: true,
+    reason: (path) => `cannot read ${path}: the file is longer than 32 MiB, the most one read gives`,
+  },
+];
+
+test.each(REFUSED_PHOTOS)(
+  '$what as the photo: the login form shows its error and keeps no photo',
+  async (photo) => {
+    const { env } = rig.desktop;
+    const home = rig.home();
+    const path = join(home.root, 'photo.png');
+    photo.make(path);
+    // The script waits for the form's error line, however long the pick takes.
+    const program = startProbe(
+      rig,
+      `
     const wanted = 'Erro ao selecionar foto. Tente novamente.';
     const find = () => [...document.querySelectorAll('div')].find((div) => div.textContent === wanted);
     const line =
@@ -124,22 +153,102 @@ test('a photo whose read is refused: the login form shows its error and keeps no
       button: [...document.querySelectorAll('button')].some((b) => b.textContent === 'Selecionar Foto'),
     };
   `,
+      photo.picked ? [path] : [],
+      { home, openAnswers: path },
+    );
+    const window = await waitForWindow(env, { pid: program.pid, name: exactTitle(WINDOW_TITLE) });
+    await shootUntil(env, window, 'probe-login-form', 'the login form', showsLoginForm);
+    await activate(env, window);
+    // "Selecionar Foto", clicked as a user clicks it.
+    await clickAt(env, window, ...PLACES.login.selectPhoto);
+    expect(await probeResult(program)).toEqual({
+      text: 'Erro ao selecionar foto. Tente novamente.',
+      colour: 'rgb(255, 42, 133)',
+      photo: false,
+      button: true,
+    });
+    // The page asked for the path that the dialog answered, and the host refused it.
+    expect(readFileSync(logFile(home), 'utf8')).toContain(
+      `the command fs|read_file failed: ${photo.reason(path)}`,
+    );
+  },
+);
+
+test('alert without an argument throws and confirm without one rejects, neither with a box', async () => {
+  const { env } = rig.desktop;
+  const home = rig.home();
+  const program = startProbe(
+    rig,
+    `
+    let thrown = null;
+    try {
+      alert();
+    } catch (error) {
+      thrown = error.constructor.name;
+    }
+    const rejected = await confirm().then(() => null, (error) => error.constructor.name);
+    const asked = await confirm('Uma caixa só?');
+    return { thrown, rejected, asked };
+  `,
     [],
-    { home, openAnswers: unpicked },
+    { home },
   );
-  const window = await waitForWindow(env, { pid: program.pid, name: exactTitle(WINDOW_TITLE) });
-  await shootUntil(env, window, 'probe-login-form', 'the login form', showsLoginForm);
-  await activate(env, window);
-  // "Selecionar Foto", clicked as a user clicks it.
-  await clickAt(env, window, ...PLACES.login.selectPhoto);
-  expect(await result(program)).toEqual({
-    text: 'Erro ao selecionar foto. Tente novamente.',
-    colour: 'rgb(255, 42, 133)',
-    photo: false,
-    button: true,
+  // Boxes open in the order of the page's calls: one shown now is the only one.
+  const [box] = await newBoxes(program, []);
+  await answer(env, program, box, 'ok');
+  expect(await probeResult(program)).toEqual({ thrown: 'TypeError', rejected: 'TypeError', asked: true });
+  const opened = readFileSync(logFile(home), 'utf8').match(/\] opened a \w+ box$/gm);
+  expect(opened).toEqual(['] opened a confirm box']);
+});
+
+test('media start playing without a click', async () => {
+  const film = join(ROOT, 'build/media/film.mp4');
+  // play() in a media event of the page's own, where no click of the probe's script reaches.
+  const program = startProbe(
+    rig,
+    `
+    const bytes = await window.__YARELO__.fs.readFile(${JSON.stringify(film)});
+    const video = document.createElement('video');
+    video.src = URL.createObjectURL(new Blob([bytes], { type: 'video/mp4' }));
+    document.body.append(video);
+    const started = await new Promise((done) => {
+      video.addEventListener(
+        'loadedmetadata',
+        () => {
+          const activated = navigator.userActivation.isActive;
+          video.play().then(
+            () => done({ activated, played: true }),
+            (error) => done({ activated, played: String(error) }),
+          );
+        },
+        { once: true },
+      );
+    });
+    if (started.played !== true) return started;
+    await new Promise((done) => video.addEventListener('timeupdate', () => video.currentTime > 0.5 && done()));
+    return { ...started, playing: !video.paused };
+  `,
+    [film],
+  );
+  expect(await probeResult(program)).toEqual({ activated: false, played: true, playing: true });
+});
+
+test('the core commands answer through the bridge', async () => {
+  const program = startProbe(
+    rig,
+    `
+    const invoke = window.__YARELO_INTERNALS__.invoke;
+    const answers = {};
+    for (const command of ['core:app|name', 'core:app|version', 'core:app|identifier', 'core:window|title', 'core:window|inner_size'])
+      answers[command] = await invoke(command);
+    return answers;
+  `,
+  );
+  expect(await probeResult(program)).toEqual({
+    'core:app|name': PRODUCT,
+    'core:app|version': '1.8.4',
+    'core:app|identifier': 'com.quorvane.yarelotv',
+    'core:window|title': WINDOW_TITLE,
+    'core:window|inner_size': { width: 1000, height: 850 },
   });
-  // The page asked for the path that the dialog answered, and the file scope refused it.
-  expect(readFileSync(logFile(home), 'utf8')).toContain(
-    `the command fs|read_file failed: not allowed by the file scope: ${unpicked}`,
-  );
 });

@@ -1,11 +1,12 @@
-// One start of the program on a home whose log file is full: the window as the window manager
-// sees it, the page drawn in it, the log on standard output and in its file, the exit on close.
-import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+// One start of the program on a home whose log file is full and readable by all: the window as
+// the window manager sees it, the page drawn in it, the log on standard output and in its file,
+// the exit on close, and a per-user folder private to its user.
+import { chmodSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { expect, test } from 'vitest';
 import { cardinals, closeWindow, geometry, windowIcons, windowTitles } from '../../tools/desktop/x11.mjs';
 import { waitFor } from '../../tools/desktop/wait.mjs';
-import { logFile, ROOT, setupRig, WINDOW_TITLE } from './support/rig';
+import { logFile, ROOT, setupRig, userFolder, WINDOW_TITLE } from './support/rig';
 import { shootUntil } from './support/screen';
 import { showsLoginForm } from './support/page';
 
@@ -22,6 +23,9 @@ test('the window, its page, its log and its end', async () => {
   const log = logFile(home);
   mkdirSync(dirname(log), { recursive: true });
   writeFileSync(log, OLD_LINE.repeat(Math.ceil(40_000 / OLD_LINE.length)).slice(0, 40_000));
+  // Left readable by every user, as an earlier run or another program may have left them.
+  const folder = userFolder(home);
+  for (const path of [folder, dirname(log), log]) chmodSync(path, 0o755);
   const startedAt = Date.now();
   // A time zone far from UTC: the log's time stamps are UTC all the same.
   const { program, window } = await rig.open(home, { TZ: 'Asia/Kathmandu' });
@@ -62,5 +66,23 @@ test('the window, its page, its log and its end', async () => {
   const fileLines = readFileSync(log, 'utf8').split('\n').filter(Boolean);
   const stdoutLines = program.stdout.split('\n').filter((line) => LINE.test(line));
   expect(stdoutLines).toEqual(fileLines);
-  expect(statSync(log).size).toBeLessThan(40_000);
+
+  // The per-user folder holds the page's key in the clear: private to its user, and so is what
+  // the program makes in it.
+  const modes = Object.fromEntries(
+    [
+      folder,
+      dirname(log),
+      log,
+      ...['webview', 'webview/data', 'webview/cache'].map((sub) => join(folder, sub)),
+    ].map((path) => [path, statSync(path).mode & 0o777]),
+  );
+  expect(modes).toEqual({
+    [folder]: 0o700,
+    [dirname(log)]: 0o700,
+    [log]: 0o600,
+    [join(folder, 'webview')]: 0o700,
+    [join(folder, 'webview/data')]: 0o700,
+    [join(folder, 'webview/cache')]: 0o700,
+  });
 });

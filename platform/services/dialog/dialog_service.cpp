@@ -138,6 +138,7 @@ shell::Service dialog_service() {
       },
       std::string(kApiScript),
       std::string(kPageScript),
+      {},
   };
 }
 

@@ -45,11 +45,18 @@ constexpr std::string_view kApiScript = R"js((() => {
 )js";
 
 // The files that the page reads line by line, by the number it was given; one is dropped after
-// its last line. Two reads of the same file may come from two pool threads: each holds its lock.
+// its last line, and all are dropped when the window begins a new page. Two reads of the same
+// file may come from two pool threads: each holds its lock.
 class OpenLines {
  public:
-  std::uint64_t add(std::unique_ptr<file::TextFileLines> lines) {
+  // Enough for any page; each holds a file descriptor of the program.
+  static constexpr std::size_t kMaxOpen = 32;
+
+  Result<std::uint64_t> add(std::unique_ptr<file::TextFileLines> lines) {
     std::lock_guard lock(mutex_);
+    if (open_.size() >= kMaxOpen)
+      return Error{std::to_string(kMaxOpen) +
+                   " files are already open line by line: read one to its end first"};
     const std::uint64_t id = ++last_id_;
     open_.emplace(id, std::make_shared<Reader>(std::move(lines)));
     return id;
@@ -69,6 +76,11 @@ class OpenLines {
       open_.erase(id);
     }
     return line;
+  }
+  void drop_all() {
+    std::map<std::uint64_t, std::shared_ptr<Reader>> dropped;
+    std::lock_guard lock(mutex_);
+    dropped.swap(open_);
   }
 
  private:
@@ -104,13 +116,15 @@ const char* kind_name(file::EntryKind kind) {
 }
 
 // A command over one path: `answer` turns the path into the answer or the reason there is none.
+// The scope is taken first, so that a command which the window outlives still has it.
 shell::Command path_command(
     std::string_view name,
-    std::function<Result<Answer>(const package::PermissionSet&, const std::filesystem::path&)> answer) {
+    std::function<Result<Answer>(const package::FileScope&, const std::filesystem::path&)> answer) {
   return {std::string(name), shell::RunsOn::TaskPool, [answer](CommandCall call, Respond respond) {
+            const std::shared_ptr<const package::FileScope> scope = call.app.package.permissions.file_scope;
             Result<std::filesystem::path> path = path_arg(call.args);
             if (!path) return respond(path.error());
-            respond(answer(call.app.package.permissions, path.value()));
+            respond(answer(*scope, path.value()));
           }};
 }
 
@@ -127,10 +141,10 @@ shell::Service file_service() {
   auto open_lines = std::make_shared<OpenLines>();
   std::vector<shell::Command> commands{
       path_command(kFsExists,
-                   [](const auto& set, const auto& path) { return as_json(file::exists(set, path)); }),
+                   [](const auto& scope, const auto& path) { return as_json(file::exists(scope, path)); }),
       path_command(kFsReadDir,
-                   [](const auto& set, const auto& path) -> Result<Answer> {
-                     Result<std::vector<file::DirEntry>> entries = file::read_dir(set, path);
+                   [](const auto& scope, const auto& path) -> Result<Answer> {
+                     Result<std::vector<file::DirEntry>> entries = file::read_dir(scope, path);
                      if (!entries) return entries.error();
                      Json list = Json::array();
                      for (const file::DirEntry& entry : entries.value())
@@ -138,19 +152,19 @@ shell::Service file_service() {
                      return Answer::of(std::move(list));
                    }),
       path_command(kFsReadFile,
-                   [](const auto& set, const auto& path) -> Result<Answer> {
-                     Result<std::vector<std::uint8_t>> bytes = file::read_file(set, path);
+                   [](const auto& scope, const auto& path) -> Result<Answer> {
+                     Result<std::vector<std::uint8_t>> bytes = file::read_file(scope, path);
                      if (!bytes) return bytes.error();
                      return Answer::of_bytes(std::move(bytes.value()));
                    }),
       path_command(
           kFsReadTextFile,
-          [](const auto& set, const auto& path) { return as_json(file::read_text_file(set, path)); }),
+          [](const auto& scope, const auto& path) { return as_json(file::read_text_file(scope, path)); }),
       path_command(kFsReadTextFileLines,
-                   [open_lines](const auto& set, const auto& path) -> Result<Answer> {
-                     auto lines = file::TextFileLines::open(set, path);
+                   [open_lines](const auto& scope, const auto& path) -> Result<Answer> {
+                     auto lines = file::TextFileLines::open(scope, path);
                      if (!lines) return lines.error();
-                     return Answer::of(open_lines->add(std::move(lines.value())));
+                     return as_json(open_lines->add(std::move(lines.value())));
                    }),
       {std::string(kFsReadTextFileLinesNext), shell::RunsOn::TaskPool,
        [open_lines](CommandCall call, Respond respond) {
@@ -162,7 +176,8 @@ shell::Service file_service() {
          respond(Answer::of(line.value() ? Json(*line.value()) : Json(nullptr)));
        }},
   };
-  return shell::Service{"fs", {}, std::move(commands), std::string(kApiScript), {}};
+  return shell::Service{
+      "fs", {}, std::move(commands), std::string(kApiScript), {}, [open_lines] { open_lines->drop_all(); }};
 }
 
 }  // namespace yarelo::services

@@ -1,9 +1,12 @@
 #include "services/file/file_service.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -13,10 +16,12 @@ namespace yarelo::services::file {
 
 namespace fs = std::filesystem;
 using package::Error;
-using package::PermissionSet;
+using package::FileScope;
 using package::Result;
 
 namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
 
 Error refused(const fs::path& path) {
   return Error{"not allowed by the file scope: " + path.string()};
@@ -26,83 +31,158 @@ Error failure(std::string_view what, const fs::path& path, std::string_view reas
   return Error{std::string(what) + " " + path.string() + ": " + std::string(reason)};
 }
 
-Result<std::string> read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return failure("cannot open", path, std::strerror(errno));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return failure("cannot read", path, std::strerror(errno));
-  return bytes;
+Error too_long(const fs::path& path, std::string_view what) {
+  return failure("cannot read", path,
+                 std::string(what) + " longer than " + std::to_string(kMaxReadBytes >> 20) +
+                     " MiB, the most one read gives");
 }
 
-EntryKind kind_of(fs::file_type type) {
-  switch (type) {
-    case fs::file_type::regular:
-      return EntryKind::File;
-    case fs::file_type::directory:
-      return EntryKind::Directory;
-    case fs::file_type::symlink:
-      return EntryKind::Symlink;
-    default:
-      return EntryKind::Other;
+enum class OpenFor {
+  LookingUp,  // nothing is read: any kind of file
+  Listing,    // a folder
+  Reading,    // a regular file
+};
+
+struct Opened {
+  UniqueFd fd;
+  struct stat info {};
+};
+
+// Opens `path` as the file scope allows it: the path is checked first, then what was opened.
+// Opening never waits (a FIFO without a writer, a device); a file that is not of the kind asked
+// for is refused at once. When the system cannot open the path, `open_error` gets its reason.
+Result<Opened> open_in_scope(const FileScope& scope, const fs::path& path, OpenFor purpose,
+                             int* open_error = nullptr) {
+  if (!scope.allows(path)) return refused(path);
+  int flags = O_CLOEXEC;
+  if (purpose == OpenFor::LookingUp) flags |= O_PATH;
+  if (purpose == OpenFor::Listing) flags |= O_RDONLY | O_DIRECTORY | O_NONBLOCK;
+  if (purpose == OpenFor::Reading) flags |= O_RDONLY | O_NOCTTY | O_NONBLOCK;
+  Opened opened{UniqueFd(::open(path.c_str(), flags))};
+  if (!opened.fd) {
+    const int error = errno;
+    if (open_error) *open_error = error;
+    return failure("cannot open", path, std::strerror(error));
   }
+  std::error_code ec;
+  const fs::path resolved = fs::read_symlink("/proc/self/fd/" + std::to_string(opened.fd.get()), ec);
+  if (ec) return failure("cannot tell what was opened for", path, ec.message());
+  if (!scope.allows_opened(resolved)) return refused(path);
+  if (::fstat(opened.fd.get(), &opened.info) != 0)
+    return failure("cannot look up", path, std::strerror(errno));
+  if (purpose == OpenFor::Reading && !S_ISREG(opened.info.st_mode))
+    return failure("cannot read", path, "not a regular file");
+  return opened;
+}
+
+// The rest of the file, at most kMaxReadBytes.
+template <typename Bytes>
+Result<Bytes> read_all(const fs::path& path, Opened opened) {
+  if (static_cast<std::uint64_t>(opened.info.st_size) > kMaxReadBytes) return too_long(path, "the file is");
+  Bytes bytes;
+  bytes.reserve(static_cast<std::size_t>(opened.info.st_size) + 1);
+  for (;;) {
+    // The file may have grown since it was looked at.
+    if (bytes.size() > kMaxReadBytes) return too_long(path, "the file is");
+    const std::size_t had = bytes.size();
+    bytes.resize(had + kChunkBytes);
+    const ssize_t got = ::read(opened.fd.get(), bytes.data() + had, kChunkBytes);
+    bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got == 0) return bytes;
+    if (got < 0 && errno != EINTR) return failure("cannot read", path, std::strerror(errno));
+  }
+}
+
+EntryKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::File;
+  if (S_ISDIR(mode)) return EntryKind::Directory;
+  if (S_ISLNK(mode)) return EntryKind::Symlink;
+  return EntryKind::Other;
 }
 
 }  // namespace
 
-Result<bool> exists(const PermissionSet& set, const fs::path& path) {
-  if (!package::file_scope_allows(set, path)) return refused(path);
-  std::error_code ec;
-  const bool found = fs::exists(path, ec);
-  if (ec) return failure("cannot look up", path, ec.message());
-  return found;
+Result<bool> exists(const FileScope& scope, const fs::path& path) {
+  int open_error = 0;
+  Result<Opened> opened = open_in_scope(scope, path, OpenFor::LookingUp, &open_error);
+  if (opened) return true;
+  // Inside the scope a missing file is an answer, not a failure.
+  if (open_error == ENOENT || open_error == ENOTDIR) return false;
+  return opened.error();
 }
 
-Result<std::vector<DirEntry>> read_dir(const PermissionSet& set, const fs::path& path) {
-  if (!package::file_scope_allows(set, path)) return refused(path);
-  std::error_code ec;
-  fs::directory_iterator it(path, ec);
-  if (ec) return failure("cannot read the folder", path, ec.message());
+Result<std::vector<DirEntry>> read_dir(const FileScope& scope, const fs::path& path) {
+  Result<Opened> opened = open_in_scope(scope, path, OpenFor::Listing);
+  if (!opened) return opened.error();
+  DIR* folder = ::fdopendir(opened.value().fd.get());
+  if (!folder) return failure("cannot read the folder", path, std::strerror(errno));
+  opened.value().fd.release();  // the folder's stream owns it now
+  std::unique_ptr<DIR, int (*)(DIR*)> closing(folder, ::closedir);
   std::vector<DirEntry> entries;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::file_status status = it->symlink_status(ec);
-    if (ec) return failure("cannot read the folder", path, ec.message());
-    entries.push_back({it->path().filename().string(), kind_of(status.type())});
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder);
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+      return failure("cannot read the folder", path, std::strerror(errno));
+    entries.push_back({std::string(name), kind_of(info.st_mode)});
   }
-  if (ec) return failure("cannot read the folder", path, ec.message());
+  if (errno != 0) return failure("cannot read the folder", path, std::strerror(errno));
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return entries;
 }
 
-Result<std::vector<std::uint8_t>> read_file(const PermissionSet& set, const fs::path& path) {
-  if (!package::file_scope_allows(set, path)) return refused(path);
-  Result<std::string> bytes = read_all(path);
-  if (!bytes) return bytes.error();
-  return std::vector<std::uint8_t>(bytes.value().begin(), bytes.value().end());
+Result<std::vector<std::uint8_t>> read_file(const FileScope& scope, const fs::path& path) {
+  Result<Opened> opened = open_in_scope(scope, path, OpenFor::Reading);
+  if (!opened) return opened.error();
+  return read_all<std::vector<std::uint8_t>>(path, std::move(opened.value()));
 }
 
-Result<std::string> read_text_file(const PermissionSet& set, const fs::path& path) {
-  if (!package::file_scope_allows(set, path)) return refused(path);
-  Result<std::string> text = read_all(path);
-  if (!text) return text.error();
-  if (!package::is_valid_utf8(text.value())) return failure("cannot read", path, "not UTF-8 text");
+Result<std::string> read_text_file(const FileScope& scope, const fs::path& path) {
+  Result<Opened> opened = open_in_scope(scope, path, OpenFor::Reading);
+  if (!opened) return opened.error();
+  Result<std::string> text = read_all<std::string>(path, std::move(opened.value()));
+  if (text && !package::is_valid_utf8(text.value())) return failure("cannot read", path, "not UTF-8 text");
   return text;
 }
 
-TextFileLines::TextFileLines(fs::path path, std::ifstream in) : path_(std::move(path)), in_(std::move(in)) {}
+TextFileLines::TextFileLines(fs::path path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
 
-Result<std::unique_ptr<TextFileLines>> TextFileLines::open(const PermissionSet& set, const fs::path& path) {
-  if (!package::file_scope_allows(set, path)) return refused(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return failure("cannot open", path, std::strerror(errno));
-  return std::unique_ptr<TextFileLines>(new TextFileLines(path, std::move(in)));
+Result<std::unique_ptr<TextFileLines>> TextFileLines::open(const FileScope& scope, const fs::path& path) {
+  Result<Opened> opened = open_in_scope(scope, path, OpenFor::Reading);
+  if (!opened) return opened.error();
+  return std::unique_ptr<TextFileLines>(new TextFileLines(path, std::move(opened.value().fd)));
 }
 
 Result<std::optional<std::string>> TextFileLines::next_line() {
   std::string line;
-  if (!std::getline(in_, line)) {
-    if (in_.bad()) return failure("cannot read", path_, std::strerror(errno));
-    return std::optional<std::string>();
+  std::size_t from = start_;  // no line feed stands between start_ and here
+  for (;;) {
+    const std::size_t feed = buffer_.find('\n', from);
+    if (feed != std::string::npos) {
+      line.assign(buffer_, start_, feed - start_);
+      start_ = feed + 1;
+      break;
+    }
+    if (at_end_) {
+      if (start_ == buffer_.size()) return std::optional<std::string>();
+      line.assign(buffer_, start_);
+      start_ = buffer_.size();
+      break;
+    }
+    if (buffer_.size() - start_ > kMaxReadBytes) return too_long(path_, "a line is");
+    buffer_.erase(0, start_);
+    start_ = 0;
+    from = buffer_.size();
+    buffer_.resize(from + kChunkBytes);
+    const ssize_t got = ::read(fd_.get(), buffer_.data() + from, kChunkBytes);
+    buffer_.resize(from + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0 && errno != EINTR) return failure("cannot read", path_, std::strerror(errno));
+    if (got == 0) at_end_ = true;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (!package::is_valid_utf8(line)) return failure("cannot read", path_, "not UTF-8 text");

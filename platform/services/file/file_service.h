@@ -2,21 +2,27 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "services/unique_fd.h"
 #include "yarelo/package/permissions.h"
 #include "yarelo/package/result.h"
 
 namespace yarelo::services::file {
 
-// The file service's commands. Each checks the path against the permission set's file scope
-// before anything else and refuses a path outside it without touching it.
+// The file service's commands. Each checks the path against the file scope before anything else
+// and refuses a path outside it without touching it. Then it opens the path, checks what it
+// opened against the scope again (a link swapped in meanwhile is caught there) and works on that
+// descriptor only. Nothing waits on a file that has no data to give: only regular files are read.
 
-package::Result<bool> exists(const package::PermissionSet& set, const std::filesystem::path& path);
+// The most that one read gives: a whole file, or one line of a text file. Far above any photo, and
+// far below the longest text that the page's script engine can hold.
+inline constexpr std::uint64_t kMaxReadBytes = 32 * 1024 * 1024;
+
+package::Result<bool> exists(const package::FileScope& scope, const std::filesystem::path& path);
 
 enum class EntryKind { File, Directory, Symlink, Other };
 
@@ -28,28 +34,32 @@ struct DirEntry {
 };
 
 // The entries of a folder, sorted by name.
-package::Result<std::vector<DirEntry>> read_dir(const package::PermissionSet& set,
+package::Result<std::vector<DirEntry>> read_dir(const package::FileScope& scope,
                                                 const std::filesystem::path& path);
 
-package::Result<std::vector<std::uint8_t>> read_file(const package::PermissionSet& set,
+// The whole file, at most kMaxReadBytes.
+package::Result<std::vector<std::uint8_t>> read_file(const package::FileScope& scope,
                                                      const std::filesystem::path& path);
 
-// The whole file, which must be UTF-8 text.
-package::Result<std::string> read_text_file(const package::PermissionSet& set,
+// The whole file, which must be UTF-8 text of at most kMaxReadBytes.
+package::Result<std::string> read_text_file(const package::FileScope& scope,
                                             const std::filesystem::path& path);
 
 // A text file read line by line: the first line with open_lines, then one line per next_line,
-// without its line feed (or CR LF); nullopt after the last line.
+// without its line feed (or CR LF); nullopt after the last line. A line may be kMaxReadBytes long.
 class TextFileLines {
  public:
-  static package::Result<std::unique_ptr<TextFileLines>> open(const package::PermissionSet& set,
+  static package::Result<std::unique_ptr<TextFileLines>> open(const package::FileScope& scope,
                                                               const std::filesystem::path& path);
   package::Result<std::optional<std::string>> next_line();
 
  private:
-  TextFileLines(std::filesystem::path path, std::ifstream in);
+  TextFileLines(std::filesystem::path path, UniqueFd fd);
   std::filesystem::path path_;
-  std::ifstream in_;
+  UniqueFd fd_;
+  std::string buffer_;  // read from the file; what lies before start_ has been given
+  std::size_t start_ = 0;
+  bool at_end_ = false;
 };
 
 }  // namespace yarelo::services::file

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "services/user_folder.h"
 #include "yarelo/package/config.h"
 
 namespace yarelo::services {
@@ -19,12 +18,6 @@ LogSettings log_settings_in(const fs::path& user_folder) {
   return LogSettings{user_folder / "logs", log_file_name(package::kProductName)};
 }
 
-package::Result<LogSettings> default_log_settings() {
-  package::Result<fs::path> folder = user_folder();
-  if (!folder) return folder.error();
-  return log_settings_in(folder.value());
-}
-
 package::Result<std::unique_ptr<HostLog>> HostLog::start(LogSettings settings, LogEnvironment environment) {
   package::Result<LogFile> file =
       LogFile::open(settings.directory / settings.file_name, settings.max_file_size);
@@ -36,7 +29,9 @@ HostLog::HostLog(LogFile file, LogEnvironment environment)
     : environment_(std::move(environment)), file_(std::move(file)) {}
 
 void HostLog::log(LogLevel level, std::string_view target, std::string_view message) {
-  const std::string line = format_log_line(environment_.now(), target, level, message);
+  const std::string line =
+      format_log_line(environment_.now(), package::log_excerpt(target, kMaxLoggedTargetBytes), level,
+                      package::log_excerpt(package::without_user_info(message), kMaxLoggedMessageBytes));
   write_out(line);
   write_file(line);
 }

@@ -19,6 +19,12 @@ namespace yarelo::services {
 
 inline constexpr std::uint64_t LOG_MAX_FILE_SIZE = 40'000;
 
+// The most of a record's target and message that its line carries: a record that comes whole from
+// outside (a library's message, the page's log command) can neither flood the outputs nor, alone,
+// take the log file's place of everything before it.
+inline constexpr std::size_t kMaxLoggedTargetBytes = 128;
+inline constexpr std::size_t kMaxLoggedMessageBytes = 2048;
+
 struct LogSettings {
   std::filesystem::path directory;
   std::string file_name;
@@ -31,9 +37,6 @@ std::string log_file_name(std::string_view product_name);
 // The folder "logs" of `user_folder` and the product's log file name.
 LogSettings log_settings_in(const std::filesystem::path& user_folder);
 
-// The settings the program runs with: log_settings_in(user_folder()).
-package::Result<LogSettings> default_log_settings();
-
 // What the log writes to besides its file; tests replace them.
 struct LogEnvironment {
   std::function<std::chrono::system_clock::time_point()> now = [] {
@@ -44,7 +47,8 @@ struct LogEnvironment {
 };
 
 // Every record of every level, as one line on standard output and then in the log file, each
-// output under its own lock and written through at once.
+// output under its own lock and written through at once. A line shows no control character and no
+// user information of an address, and its target and message are cut to their bounds.
 class HostLog final : public package::Logger {
  public:
   static package::Result<std::unique_ptr<HostLog>> start(LogSettings settings,

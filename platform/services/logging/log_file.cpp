@@ -27,27 +27,6 @@ Error failure(std::string_view what, const fs::path& path, int error) {
 
 LogFile::LogFile(fs::path path, std::uint64_t max_size) : path_(std::move(path)), max_size_(max_size) {}
 
-LogFile::LogFile(LogFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      max_size_(other.max_size_),
-      fd_(std::exchange(other.fd_, -1)),
-      size_(other.size_) {}
-
-LogFile& LogFile::operator=(LogFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    path_ = std::move(other.path_);
-    max_size_ = other.max_size_;
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
-  }
-  return *this;
-}
-
-LogFile::~LogFile() {
-  close();
-}
-
 package::Result<LogFile> LogFile::open(fs::path path, std::uint64_t max_size) {
   if (Status made = make_folder(path.parent_path()); !made) return made.error();
   LogFile file(std::move(path), max_size);
@@ -58,42 +37,36 @@ package::Result<LogFile> LogFile::open(fs::path path, std::uint64_t max_size) {
   return file;
 }
 
-void LogFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 Status LogFile::reopen() {
-  close();
-  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return failure("cannot open", path_, errno);
+  fd_.reset();
+  UniqueFd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd) return failure("cannot open", path_, errno);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    int error = errno;
-    ::close(fd);
-    return failure("cannot read the size of", path_, error);
-  }
-  fd_ = fd;
+  if (::fstat(fd.get(), &info) != 0) return failure("cannot read the size of", path_, errno);
+  // A file of an earlier run may have been made readable by others.
+  if ((info.st_mode & 077) != 0 && ::fchmod(fd.get(), 0600) != 0)
+    return failure("cannot make private", path_, errno);
+  fd_ = std::move(fd);
   size_ = static_cast<std::uint64_t>(info.st_size);
   return {};
 }
 
 Status LogFile::rotate() {
-  close();
+  fd_.reset();
   // unlink, not a recursive remove: whatever else stands under the name is left alone.
   if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return failure("cannot delete", path_, errno);
   return reopen();
 }
 
 Status LogFile::append(std::string_view line) {
-  if (fd_ < 0) {
+  if (!fd_) {
     if (Status opened = reopen(); !opened) return opened;
   }
   if (size_ > 0 && size_ + line.size() > max_size_) {
     if (Status rotated = rotate(); !rotated) return rotated;
   }
   while (!line.empty()) {
-    ssize_t written = ::write(fd_, line.data(), line.size());
+    ssize_t written = ::write(fd_.get(), line.data(), line.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return failure("cannot write to", path_, errno);

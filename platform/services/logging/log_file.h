@@ -4,23 +4,19 @@
 #include <filesystem>
 #include <string_view>
 
+#include "services/unique_fd.h"
 #include "yarelo/package/result.h"
 
 namespace yarelo::services {
 
-// The host log file: opened for appending, its size counted as it is written, and deleted and
-// begun again when a line would take it past the limit. Not locked: the caller holds its lock.
+// The host log file, private to its user: opened for appending, its size counted as it is
+// written, and deleted and begun again when a line would take it past the limit. Not locked: the
+// caller holds its lock.
 class LogFile {
  public:
-  // Makes the folder with its parents, opens the file and begins it again when it already holds
-  // `max_size` bytes or more.
+  // Makes the folder with its parents (see make_folder), opens the file and begins it again when
+  // it already holds `max_size` bytes or more.
   static package::Result<LogFile> open(std::filesystem::path path, std::uint64_t max_size);
-
-  LogFile(LogFile&& other) noexcept;
-  LogFile& operator=(LogFile&& other) noexcept;
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-  ~LogFile();
 
   // Writes `line` at the end, reopening the file first when an earlier attempt left it closed and
   // rotating it first when it holds bytes and the line would take it past the limit.
@@ -33,11 +29,10 @@ class LogFile {
   LogFile(std::filesystem::path path, std::uint64_t max_size);
   package::Status reopen();
   package::Status rotate();
-  void close();
 
   std::filesystem::path path_;
   std::uint64_t max_size_;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::uint64_t size_ = 0;
 };
 

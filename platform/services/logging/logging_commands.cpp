@@ -2,6 +2,7 @@
 
 #include "services/logging/logging_service.h"
 #include "services/logging/process_log.h"
+#include "services/user_folder.h"
 #include "shell/bridge_check.h"
 #include "yarelo/package/permissions.h"
 
@@ -35,9 +36,9 @@ std::optional<LogLevel> level_named(std::string_view name) {
 }
 
 package::Status start() {
-  package::Result<LogSettings> settings = default_log_settings();
-  if (!settings) return settings.error();
-  package::Result<std::shared_ptr<HostLog>> started = start_logging(std::move(settings.value()));
+  package::Result<std::filesystem::path> folder = make_user_folder();
+  if (!folder) return folder.error();
+  package::Result<std::shared_ptr<HostLog>> started = start_logging(log_settings_in(folder.value()));
   if (!started) return started.error();
   return {};
 }
@@ -61,7 +62,7 @@ shell::Service logging_service() {
         log(*parsed, kPageTarget, shell::quoted_text(message->get<std::string>()));
         respond(Answer::of(nullptr));
       }};
-  return shell::Service{"log", start, {std::move(log_command)}, std::string(kApiScript), {}};
+  return shell::Service{"log", start, {std::move(log_command)}, std::string(kApiScript), {}, {}};
 }
 
 }  // namespace yarelo::services

@@ -45,7 +45,7 @@ shell::Service process_service() {
                                    respond(restarted.error());
                                  }};
   return shell::Service{
-      "process", {}, {std::move(exit_command), std::move(restart_command)}, std::string(kApiScript), {}};
+      "process", {}, {std::move(exit_command), std::move(restart_command)}, std::string(kApiScript), {}, {}};
 }
 
 }  // namespace yarelo::services

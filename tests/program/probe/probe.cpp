@@ -5,9 +5,11 @@
 //
 //   yarelo-shell-probe [--open-answers <path>] <script.js> [path...]
 //
-// The script is the body of an async function; its value is printed as one line
-// "PROBE-RESULT <json>" and the probe exits 0; an exception prints "PROBE-ERROR <message>" and
-// exits 1. Each path is added to the file scope first, as if the user had picked it.
+// The script is the body of an async function, run each time a page has loaded; its value is
+// printed as one line "PROBE-RESULT <json>" and the probe exits 0; an exception prints
+// "PROBE-ERROR <message>" and exits 1. The value "again" prints nothing: the script loads the
+// page again after giving it and runs once more there. Each path is added to the file scope
+// first, as if the user had picked it.
 // With --open-answers, a dialog service of the probe's own replaces the real one: its open
 // dialog answers <path> at once, without showing anything and without adding <path> to the
 // file scope, so the page meets a read of a path that the user never picked.
@@ -36,7 +38,6 @@ using yarelo::shell::Owned;
 struct Probe {
   std::string script;
   int exit_code = 1;
-  bool started = false;
 };
 
 void finish(Probe& probe, int code, const std::string& line) {
@@ -53,13 +54,13 @@ void on_result(GObject* view, GAsyncResult* result, gpointer data) {
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
   if (!value) return finish(probe, 1, std::string("PROBE-ERROR ") + (error ? error->message : "no value"));
   auto json = Owned<char>::adopt(jsc_value_to_json(value.get(), 0));
+  if (json && std::strcmp(json.get(), "\"again\"") == 0) return;
   finish(probe, 0, std::string("PROBE-RESULT ") + (json ? json.get() : "undefined"));
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   Probe& probe = *static_cast<Probe*>(data);
-  if (event != WEBKIT_LOAD_FINISHED || probe.started) return;
-  probe.started = true;
+  if (event != WEBKIT_LOAD_FINISHED) return;
   webkit_web_view_call_async_javascript_function(view, probe.script.c_str(), -1, nullptr, nullptr, nullptr,
                                                  nullptr, on_result, &probe);
 }

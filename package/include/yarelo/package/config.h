@@ -31,6 +31,7 @@ struct Url {
   uint16_t port = 0;
   std::string path;
   static Result<Url> parse(std::string_view text);
+  friend bool operator==(const Url&, const Url&) = default;
 };
 
 enum class DragDrop { TakenByShell, HandedToPage };
@@ -68,6 +69,7 @@ struct WindowSettings {
   std::optional<std::string> background_throttling;
   std::optional<std::string> parent, window_class_name, tabbing_identifier;
   std::optional<std::string> window_effects, title_bar_style;
+  friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
 };
 
 struct SecuritySettings {
@@ -77,6 +79,7 @@ struct SecuritySettings {
   bool freeze_prototype = false;
   bool dangerous_disable_asset_csp_modification = false;
   bool asset_protocol = false;
+  friend bool operator==(const SecuritySettings&, const SecuritySettings&) = default;
 };
 
 struct AppConfiguration {
@@ -90,6 +93,7 @@ struct AppConfiguration {
   std::string frontend_dist;  // relative to package/
   std::vector<std::string> bundle_icons;
   std::vector<std::string> service_settings;  // none: every service runs with its defaults
+  friend bool operator==(const AppConfiguration&, const AppConfiguration&) = default;
 };
 
 struct PackageDetails {
@@ -98,11 +102,13 @@ struct PackageDetails {
   std::vector<std::string> authors;
   std::string description;
   std::string package_name;
+  friend bool operator==(const PackageDetails&, const PackageDetails&) = default;
 };
 
 // A page script of the shell's global API object; the shell supplies the source for each name.
 struct GlobalApiScript {
   std::string_view name;
+  friend bool operator==(const GlobalApiScript&, const GlobalApiScript&) = default;
 };
 
 inline constexpr size_t kWindowIconSide = 32;

@@ -48,6 +48,7 @@ class WindowPattern {
   static Result<WindowPattern> parse(std::string_view pattern);
   bool matches(std::string_view label) const;
   const std::string& source() const { return source_; }
+  friend bool operator==(const WindowPattern&, const WindowPattern&) = default;
 
  private:
   std::string source_;
@@ -63,6 +64,7 @@ struct PermissionEntry {
   CommandContext context = CommandContext::Local;
   std::vector<WindowPattern> windows;
   std::vector<std::string> webviews;
+  friend bool operator==(const PermissionEntry&, const PermissionEntry&) = default;
 };
 
 // The paths the file commands may reach: only those the user picked in this run.
@@ -70,9 +72,15 @@ class FileScope {
  public:
   // Allows a picked file or folder; a folder's contents only with `with_tree`.
   Status allow(const std::filesystem::path& path, bool with_tree);
+  // Yes for a path that resolves into the scope.
   bool allows(const std::filesystem::path& path) const;
+  // Yes for the path that the system gives for a file it opened (absolute, with every link
+  // resolved), compared as it stands: resolving it again could follow a link swapped in since.
+  bool allows_opened(const std::filesystem::path& resolved) const;
 
  private:
+  bool covers(const std::filesystem::path& normal) const;
+
   struct Allowed {
     std::filesystem::path path;
     bool with_tree;
@@ -85,8 +93,9 @@ class FileScope {
 struct PermissionSet {
   std::map<std::string, std::vector<PermissionEntry>, std::less<>> allowed;
   std::map<std::string, std::vector<PermissionEntry>, std::less<>> denied;  // none
-  // Behind a pointer so that the set can be moved from the start-up thread to the main thread.
-  std::unique_ptr<FileScope> file_scope = std::make_unique<FileScope>();
+  // Behind a pointer so that the set can be moved from the start-up thread to the main thread,
+  // and shared so that a file command that outlives the window still holds it.
+  std::shared_ptr<FileScope> file_scope = std::make_shared<FileScope>();
 };
 
 // The label of the program's one window, the window the commands are granted to.
