@@ -17,12 +17,19 @@ class ProcessLogTest : public ::testing::Test {
   void TearDown() override { install_process_logger(nullptr); }
 };
 
+// Records made while the package is built, before the log runs: neither printed nor kept for the
+// logger installed later.
 TEST_F(ProcessLogTest, RecordsBeforeALoggerIsInstalledGoNowhere) {
   install_process_logger(nullptr);
-  log_info("t", "lost");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  log_error("t", "lost");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   auto recorder = std::make_shared<RecordingLogger>();
   install_process_logger(recorder);
-  EXPECT_TRUE(recorder->records.empty());
+  log_info("t", "kept");
+  EXPECT_EQ(recorder->messages(), std::vector<std::string>{"kept"});
 }
 
 TEST_F(ProcessLogTest, EachHelperLogsAtItsLevelThroughTheInstalledLogger) {

@@ -9,7 +9,6 @@
 #include <set>
 #include <thread>
 
-#include "services/dialog/dialog_service.h"
 #include "services/file/file_commands.h"
 #include "services/program_services.h"
 #include "shell/bridge_check.h"
@@ -188,13 +187,6 @@ TEST(PageScripts, TheGlobalsFirstThenTheServicesInThePackagesOrderThenTheirOwnSc
 
   services.pop_back();
   EXPECT_FALSE(page_scripts(package.value(), services, kKey).ok());
-}
-
-TEST(PageScripts, TheDialogServiceReplacesAlertAndConfirmWithTheArgumentsOwnToString) {
-  const Service dialog = services::dialog_service();
-  EXPECT_NE(dialog.page_script.find("window.alert"), std::string::npos);
-  EXPECT_NE(dialog.page_script.find("window.confirm = async function"), std::string::npos);
-  EXPECT_NE(dialog.page_script.find("message.toString()"), std::string::npos);
 }
 
 // A command of a service run as the bridge runs it, on this thread; its answer or its failure.

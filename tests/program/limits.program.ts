@@ -2,8 +2,8 @@
 // outside text that reaches its log: commands by the thousand with many in flight, files that
 // are no photo, readers left open, and paths, messages and addresses made to flood the log.
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { copyFileSync, readdirSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 import { expect, test } from 'vitest';
 import { activate, clickAt, closeWindow, exactTitle, findWindows } from '../../tools/desktop/x11.mjs';
 import { waitFor } from '../../tools/desktop/wait.mjs';
@@ -17,10 +17,11 @@ const rig = setupRig();
 const ICON = join(ROOT, 'icons/32x32.png');
 // The longest that a record's message may make its line: the bound and the line's other pieces.
 const LONGEST_LINE = 2_048 + 512;
+const RECORD = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]\n]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] /;
 
 const logText = (home: Parameters<typeof logFile>[0]) => readFileSync(logFile(home), 'utf8');
 
-test('sixteen file and log commands in flight, 32,000 in all: each answered, and the program ends well', async () => {
+test('sixteen file and log commands in flight, 160,000 in all: each answered, and the program ends well', async () => {
   const home = rig.home();
   const picked = join(home.root, 'picked.png');
   copyFileSync(ICON, picked);
@@ -31,8 +32,8 @@ test('sixteen file and log commands in flight, 32,000 in all: each answered, and
     let reads = 0;
     let records = 0;
     const worker = async (n) => {
-      for (let i = 0; i < 2000; i++) {
-        if ((i + n) % 8 === 0) {
+      for (let i = 0; i < 10000; i++) {
+        if ((i + n) % 10 === 0) {
           await api.log.log('info', 'in flight');
           records++;
         } else if ((await api.fs.readFile(${JSON.stringify(picked)})).length === ${statSync(picked).size}) {
@@ -46,8 +47,15 @@ test('sixteen file and log commands in flight, 32,000 in all: each answered, and
     [picked],
     { home },
   );
-  expect(await probeResult(program, 240_000)).toEqual({ reads: 28_000, records: 4_000 });
+  expect(await probeResult(program, 240_000)).toEqual({ reads: 144_000, records: 16_000 });
   expect(await program.waitForExit()).toEqual({ code: 0, signal: null });
+  // About a megabyte of records went through one log file, begun again each time it was full.
+  const log = logFile(home);
+  expect(readdirSync(dirname(log))).toEqual([basename(log)]);
+  expect(statSync(log).size).toBeLessThanOrEqual(40_000);
+  const text = logText(home);
+  expect(text.endsWith('\n')).toBe(true);
+  for (const line of text.slice(0, -1).split('\n')) expect(line).toMatch(RECORD);
 });
 
 test('eight reads of a picked FIFO at once are refused at once, and the page still gets its files', async () => {
