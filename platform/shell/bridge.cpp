@@ -98,8 +98,8 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   // Answers may come from a pool thread or later from a dialog; the reply is made, and it and its
   // script context are released, on the main loop.
   std::shared_ptr<PendingReply> pending =
-      share_from_main(PendingReply{Owned<WebKitScriptMessageReply>::share(reply),
-                                   Owned<JSCContext>::share(jsc_value_get_context(value)), command.name});
+      released_on_main(PendingReply{Owned<WebKitScriptMessageReply>::share(reply),
+                                    Owned<JSCContext>::share(jsc_value_get_context(value)), command.name});
   Respond respond = [pending](package::Result<Answer> result) {
     auto held = std::make_shared<package::Result<Answer>>(std::move(result));
     run_on_main([pending, held] { settle(*pending, std::move(*held)); });

@@ -12,7 +12,7 @@ void run_on_main(std::function<void()> task);
 // `value` shared, and destroyed on the main loop wherever its last copy goes: for the WebKit and
 // GLib objects that a command carries to the task pool, which must be released where they live.
 template <typename T>
-std::shared_ptr<T> share_from_main(T value) {
+std::shared_ptr<T> released_on_main(T value) {
   return std::shared_ptr<T>(new T(std::move(value)), [](T* held) { run_on_main([held] { delete held; }); });
 }
 

@@ -36,7 +36,7 @@ void finish(WebKitURISchemeRequest* request, const std::string& method, const st
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   Server& server = *static_cast<Server*>(data);
   // Released on the main loop, wherever the pool leaves its last copy.
-  auto held = share_from_main(Owned<WebKitURISchemeRequest>::share(request));
+  auto held = released_on_main(Owned<WebKitURISchemeRequest>::share(request));
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   std::string address = webkit_uri_scheme_request_get_uri(request);
   if (address.starts_with(package::kPrivateOrigin)) address.erase(0, package::kPrivateOrigin.size());

@@ -301,7 +301,7 @@ TEST(MainThread, ASharedValueIsDestroyedOnTheMainLoop) {
   };
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   std::thread::id destroyed_on;
-  std::shared_ptr<Marker> shared = share_from_main(Marker(&destroyed_on, loop));
+  std::shared_ptr<Marker> shared = released_on_main(Marker(&destroyed_on, loop));
   std::thread other([last = std::move(shared)]() mutable { last.reset(); });
   g_main_loop_run(loop);
   other.join();
