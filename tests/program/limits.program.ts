@@ -2,19 +2,19 @@
 // outside text that reaches its log: commands by the thousand with many in flight, files that
 // are no photo, readers left open, and paths, messages and addresses made to flood the log.
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, readdirSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
+import { copyFileSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { expect, test } from 'vitest';
 import { activate, clickAt, closeWindow, exactTitle, findWindows } from '../../tools/desktop/x11.mjs';
 import { waitFor } from '../../tools/desktop/wait.mjs';
-import { logFile, PRODUCT, ROOT, setupRig } from './support/rig';
+import { logFile, PRODUCT, setupRig } from './support/rig';
 import { answer, pickFile, waitForDialog } from './support/dialogs';
 import { PLACES, showsLoginForm } from './support/page';
 import { shootUntil } from './support/screen';
+import { ICON, NO_PHOTOS } from './support/photos';
 import { probeResult, startProbe } from './support/probe';
 
 const rig = setupRig();
-const ICON = join(ROOT, 'icons/32x32.png');
 // The longest that a record's message may make its line: the bound and the line's other pieces.
 const LONGEST_LINE = 2_048 + 512;
 const RECORD = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]\n]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] /;
@@ -158,20 +158,7 @@ test('a flood of long paths, messages and names, and an address with a password:
   expect(program.stdout.length).toBeLessThan(200_000);
 });
 
-// Each picked as the photo in the native dialog; the read of either would otherwise never end
-// (the FIFO) or take the program to gigabytes (a large file).
-const NO_PHOTOS: { what: string; make: (path: string) => void; reason: string }[] = [
-  { what: 'a FIFO', make: (path) => execFileSync('mkfifo', [path]), reason: 'not a regular file' },
-  {
-    what: 'a file over the read limit',
-    make: (path) => {
-      copyFileSync(ICON, path);
-      truncateSync(path, 32 * 1024 * 1024 + 1);
-    },
-    reason: 'the file is longer than 32 MiB, the most one read gives',
-  },
-];
-
+// Each picked as the photo in the native dialog.
 test.each(NO_PHOTOS)(
   '$what picked as the photo: the page hears at once, and the window closes',
   async (photo) => {

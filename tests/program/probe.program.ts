@@ -2,8 +2,7 @@
 // program's shell and services with a script run in its page): the native message boxes of
 // alert and confirm, the scope of the file read, the login form when the host refuses the
 // photo, media that start by themselves, and the core commands.
-import { execFileSync } from 'node:child_process';
-import { copyFileSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
+import { copyFileSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import { activate, clickAt, exactTitle, findWindows, waitForWindow } from '../../tools/desktop/x11.mjs';
@@ -14,10 +13,9 @@ import { answer } from './support/dialogs';
 import { PLACES, showsLoginForm } from './support/page';
 import { shootUntil } from './support/screen';
 import { probeResult, startProbe } from './support/probe';
+import { ICON, NO_PHOTOS } from './support/photos';
 
 const rig = setupRig();
-// The most that one read of the file service gives.
-const READ_LIMIT = 32 * 1024 * 1024;
 
 /** The message boxes of the program on the screen now. */
 const boxes = (program: Program) =>
@@ -68,8 +66,8 @@ test('the file read gives the bytes of a picked file and refuses a file that was
   const home = rig.home();
   const picked = join(home.root, 'picked.png');
   const other = join(home.root, 'not-picked.png');
-  copyFileSync(join(ROOT, 'icons/32x32.png'), picked);
-  copyFileSync(join(ROOT, 'icons/32x32.png'), other);
+  copyFileSync(ICON, picked);
+  copyFileSync(ICON, other);
   const program = startProbe(
     rig,
     `
@@ -90,8 +88,8 @@ test('the file read gives the bytes of a picked file and refuses a file that was
   expect(refusal).toEqual(expect.stringContaining(other));
 });
 
-// Each a photo that the dialog answers with: one the user never picked, and two picked ones that
-// are no photo to read, a FIFO (which would give nothing for ever) and a file over the read limit.
+// Each a photo that the dialog answers with: one the user never picked, and picked ones that are
+// no photo to read.
 const REFUSED_PHOTOS: {
   what: string;
   make: (path: string) => void;
@@ -100,25 +98,15 @@ const REFUSED_PHOTOS: {
 }[] = [
   {
     what: 'a file that was not picked',
-    make: (path) => copyFileSync(join(ROOT, 'icons/32x32.png'), path),
+    make: (path) => copyFileSync(ICON, path),
     picked: false,
     reason: (path) => `not allowed by the file scope: ${path}`,
   },
-  {
-    what: 'a FIFO named as a photo',
-    make: (path) => execFileSync('mkfifo', [path]),
+  ...NO_PHOTOS.map((photo) => ({
+    ...photo,
     picked: true,
-    reason: (path) => `cannot read ${path}: not a regular file`,
-  },
-  {
-    what: 'a file over the read limit',
-    make: (path) => {
-      writeFileSync(path, readFileSync(join(ROOT, 'icons/32x32.png')));
-      truncateSync(path, READ_LIMIT + 1);
-    },
-    picked: true,
-    reason: (path) => `cannot read ${path}: the file is longer than 32 MiB, the most one read gives`,
-  },
+    reason: (path: string) => `cannot read ${path}: ${photo.reason}`,
+  })),
 ];
 
 test.each(REFUSED_PHOTOS)(
