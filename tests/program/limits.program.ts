@@ -7,7 +7,7 @@ import { basename, dirname, join } from 'node:path';
 import { expect, test } from 'vitest';
 import { activate, clickAt, closeWindow, exactTitle, findWindows } from '../../tools/desktop/x11.mjs';
 import { waitFor } from '../../tools/desktop/wait.mjs';
-import { logFile, PRODUCT, setupRig } from './support/rig';
+import { LOG_LINE, logFile, PRODUCT, setupRig } from './support/rig';
 import { answer, pickFile, waitForDialog } from './support/dialogs';
 import { PLACES, showsLoginForm } from './support/page';
 import { shootUntil } from './support/screen';
@@ -17,7 +17,6 @@ import { probeResult, startProbe } from './support/probe';
 const rig = setupRig();
 // The longest that a record's message may make its line: the bound and the line's other pieces.
 const LONGEST_LINE = 2_048 + 512;
-const RECORD = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]\n]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] /;
 
 const logText = (home: Parameters<typeof logFile>[0]) => readFileSync(logFile(home), 'utf8');
 
@@ -55,7 +54,7 @@ test('sixteen file and log commands in flight, 160,000 in all: each answered, an
   expect(statSync(log).size).toBeLessThanOrEqual(40_000);
   const text = logText(home);
   expect(text.endsWith('\n')).toBe(true);
-  for (const line of text.slice(0, -1).split('\n')) expect(line).toMatch(RECORD);
+  for (const line of text.slice(0, -1).split('\n')) expect(line).toMatch(LOG_LINE);
 });
 
 test('eight reads of a picked FIFO at once are refused at once, and the page still gets its files', async () => {

@@ -6,14 +6,12 @@ import { dirname, join } from 'node:path';
 import { expect, test } from 'vitest';
 import { cardinals, closeWindow, geometry, windowIcons, windowTitles } from '../../tools/desktop/x11.mjs';
 import { waitFor } from '../../tools/desktop/wait.mjs';
-import { logFile, ROOT, setupRig, userFolder, WINDOW_TITLE } from './support/rig';
+import { LOG_LINE, logFile, ROOT, setupRig, userFolder, WINDOW_TITLE } from './support/rig';
 import { shootUntil } from './support/screen';
 import { showsLoginForm } from './support/page';
 
 const rig = setupRig();
 
-const LINE =
-  /^\[(\d{4})-(\d{2})-(\d{2})\]\[(\d{2}):(\d{2}):(\d{2})\]\[[^\]\n]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] /;
 const OLD_LINE = 'an old record of an earlier run\n';
 
 test('the window, its page, its log and its end', async () => {
@@ -55,8 +53,8 @@ test('the window, its page, its log and its end', async () => {
     { what: 'a record in the new log file' },
   );
   expect(readFileSync(log, 'utf8')).not.toContain(OLD_LINE);
-  for (const line of logLines) expect(line).toMatch(LINE);
-  const [, y, mo, d, h, mi, s] = logLines[0].match(LINE)!;
+  for (const line of logLines) expect(line).toMatch(LOG_LINE);
+  const [, y, mo, d, h, mi, s] = logLines[0].match(LOG_LINE)!;
   const stamp = Date.UTC(+y, +mo - 1, +d, +h, +mi, +s);
   expect(stamp).toBeGreaterThanOrEqual(Math.floor(startedAt / 1000) * 1000);
   expect(stamp).toBeLessThanOrEqual(Date.now());
@@ -64,7 +62,7 @@ test('the window, its page, its log and its end', async () => {
   await closeWindow(env, window);
   expect(await program.waitForExit()).toEqual({ code: 0, signal: null });
   const fileLines = readFileSync(log, 'utf8').split('\n').filter(Boolean);
-  const stdoutLines = program.stdout.split('\n').filter((line) => LINE.test(line));
+  const stdoutLines = program.stdout.split('\n').filter((line) => LOG_LINE.test(line));
   expect(stdoutLines).toEqual(fileLines);
 
   // The per-user folder holds the page's key in the clear: private to its user, and so is what

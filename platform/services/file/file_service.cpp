@@ -75,6 +75,16 @@ Result<Opened> open_in_scope(const FileScope& scope, const fs::path& path, OpenF
   return opened;
 }
 
+// Reads up to one chunk from `fd` onto the end of `bytes`: the system's answer to the read.
+template <typename Bytes>
+ssize_t read_more(int fd, Bytes& bytes) {
+  const std::size_t had = bytes.size();
+  bytes.resize(had + kChunkBytes);
+  const ssize_t got = ::read(fd, bytes.data() + had, kChunkBytes);
+  bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  return got;
+}
+
 // The rest of the file, at most kMaxReadBytes.
 template <typename Bytes>
 Result<Bytes> read_all(const fs::path& path, Opened opened) {
@@ -84,10 +94,7 @@ Result<Bytes> read_all(const fs::path& path, Opened opened) {
   for (;;) {
     // The file may have grown since it was looked at.
     if (bytes.size() > kMaxReadBytes) return too_long(path, "the file is");
-    const std::size_t had = bytes.size();
-    bytes.resize(had + kChunkBytes);
-    const ssize_t got = ::read(opened.fd.get(), bytes.data() + had, kChunkBytes);
-    bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    const ssize_t got = read_more(opened.fd.get(), bytes);
     if (got == 0) return bytes;
     if (got < 0 && errno != EINTR) return failure("cannot read", path, std::strerror(errno));
   }
@@ -178,9 +185,7 @@ Result<std::optional<std::string>> TextFileLines::next_line() {
     buffer_.erase(0, start_);
     start_ = 0;
     from = buffer_.size();
-    buffer_.resize(from + kChunkBytes);
-    const ssize_t got = ::read(fd_.get(), buffer_.data() + from, kChunkBytes);
-    buffer_.resize(from + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    const ssize_t got = read_more(fd_.get(), buffer_);
     if (got < 0 && errno != EINTR) return failure("cannot read", path_, std::strerror(errno));
     if (got == 0) at_end_ = true;
   }

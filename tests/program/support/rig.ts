@@ -17,6 +17,10 @@ export const IDENTIFIER = 'com.quorvane.yarelotv';
 export const LOG_NAME = 'Yarelo TV Player.log';
 
 /** The program's per-user folder and its log file in a home. */
+/** One record of the host log: its date and time in UTC, its target and level, then its message. */
+export const LOG_LINE =
+  /^\[(\d{4})-(\d{2})-(\d{2})\]\[(\d{2}):(\d{2}):(\d{2})\]\[[^\]\n]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] /;
+
 export const userFolder = (home: Home) => join(home.dataHome, IDENTIFIER);
 export const logFile = (home: Home) => join(userFolder(home), 'logs', LOG_NAME);
 
