@@ -1,4 +1,5 @@
 import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { ENGINE } from './engine';
 
 export interface ConsoleLine {
   type: string;
@@ -12,7 +13,9 @@ export async function openPage(
 ): Promise<{ context: BrowserContext; page: Page; consoleLines: ConsoleLine[] }> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 850 }, ...options });
   // Outside services (web font, placeholder images) are unreachable here: fail them at once.
-  await context.route(/^https?:\/\/(?!127\.0\.0\.|localhost)/, (route) => route.abort());
+  // WebKit's test proxy does so by itself.
+  if (ENGINE === 'chromium')
+    await context.route(/^https?:\/\/(?!127\.0\.0\.|localhost)/, (route) => route.abort());
   const page = await context.newPage();
   const consoleLines: ConsoleLine[] = [];
   page.on('console', (msg) => consoleLines.push({ type: msg.type(), text: msg.text() }));

@@ -1,10 +1,11 @@
-// The servers and the browser of one test file: the fake panel, the page server and Chromium,
-// started before the file's tests and closed after them; the panel is reset before each test.
+// The servers and the browser of one test file: the fake panel, the page server and the
+// engine's browser, started before the file's tests and closed after them; the panel is reset
+// before each test.
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
 import { startStaticServer } from '../../tools/static-server.mjs';
-import { launchChromium } from '../../tools/chromium.mjs';
+import { launchBrowser } from './engine';
 
 export type Panel = ReturnType<typeof setupFakePanel>;
 export type Site = Awaited<ReturnType<typeof startStaticServer>>;
@@ -19,7 +20,7 @@ export interface Rig {
 export interface RigOptions {
   /** What the page server serves (the built page by default); a function is called at start. */
   site?: SiteOptions | (() => SiteOptions | Promise<SiteOptions>);
-  /** Chromium flags on top of the usual ones. */
+  /** Chromium flags on top of the usual ones (Chromium only). */
   browserArgs?: string[];
 }
 
@@ -41,7 +42,7 @@ export function setupRig(options: RigOptions = {}): Rig {
       siteOptions()
         .then(startStaticServer)
         .then((value) => (site = value)),
-      launchChromium(options.browserArgs).then((value) => (browser = value)),
+      launchBrowser(options.browserArgs).then((value) => (browser = value)),
     ]);
   });
 

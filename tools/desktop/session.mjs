@@ -46,11 +46,12 @@ function firstLine(stream, what) {
  */
 
 /**
- * Starts Xvfb (screen 1280 x 1024, 24 bits), openbox and a session bus; resolves once the window
- * manager answers.
+ * Starts Xvfb (a screen of 24 bits, 1280 x 1024 unless `screen` says otherwise), openbox and a
+ * session bus; resolves once the window manager answers.
+ * @param {{ screen?: { width: number, height: number } }} [options]
  * @returns {Promise<Desktop>}
  */
-export async function startDesktop() {
+export async function startDesktop({ screen = { width: 1280, height: 1024 } } = {}) {
   /** @type {import('node:child_process').ChildProcess[]} */
   const children = [];
   const close = async () => {
@@ -58,7 +59,8 @@ export async function startDesktop() {
   };
   try {
     // -displayfd: the server takes the first free display and writes its number to fd 3.
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    const size = `${screen.width}x${screen.height}x24`;
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', size, '-nolisten', 'tcp'], {
       stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
     });
     children.push(xvfb);

@@ -1,0 +1,174 @@
+// WebKitGTK for the browser tests and benchmarks: the MiniBrowser of the same WebKitGTK 6.0 as
+// the desktop program, driven by WebKitWebDriver on a desktop of its own (Xvfb, openbox).
+// WebKitWebDriver holds one session at a time, so each context is a driver and a browser of its
+// own, with a fresh store, behind a test proxy (proxy.mjs).
+//
+//   const browser = await launchWebKit();
+//   const context = await browser.newContext({ viewport: { width: 1280, height: 850 } });
+//   const page = await context.newPage();
+import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import logger from '@wdio/logger';
+import WebDriver from 'webdriver';
+import { startDesktop } from '../desktop/session.mjs';
+import { waitFor } from '../desktop/wait.mjs';
+import { x } from '../desktop/x11.mjs';
+import { stopChild } from '../stop-child.mjs';
+import { WebKitPage } from './page.mjs';
+import { startTestProxy } from './proxy.mjs';
+
+export const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser';
+const DRIVER = 'WebKitWebDriver';
+const START_TIMEOUT_MS = 30_000;
+// Large enough for the biggest window the tests ask for (1366 × 768 and the browser's tool bar).
+const SCREEN = { width: 1600, height: 1200 };
+
+logger.setLevel('webdriver', 'silent');
+logger.setLevel('@wdio/utils', 'silent');
+
+/** A port that nothing listens on just now. */
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() =>
+        address && typeof address !== 'string' ? done(address.port) : fail(new Error('no port')),
+      );
+    });
+  });
+}
+
+/**
+ * The parent's process id of `pid`, from /proc.
+ * @param {number} pid
+ */
+function parentOf(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+}
+
+/**
+ * The window of the browser that the driver `driverPid` started.
+ * @param {import('../desktop/session.mjs').DesktopEnv} env
+ * @param {number} driverPid
+ */
+async function browserWindow(env, driverPid) {
+  return waitFor(
+    async () => {
+      // wmctrl -l -p: "0x00400004  0 26359  host title", one managed window a line.
+      for (const line of (await x(env, 'wmctrl', ['-l', '-p'])).split('\n')) {
+        const match = line.match(/^(0x[0-9a-f]+)\s+-?\d+\s+(\d+)\s/i);
+        if (!match) continue;
+        try {
+          if (parentOf(Number(match[2])) === driverPid) return String(Number(match[1]));
+        } catch {
+          // That process has gone.
+        }
+      }
+      return null;
+    },
+    { what: 'the MiniBrowser window', timeout: START_TIMEOUT_MS },
+  );
+}
+
+/**
+ * @typedef {{ viewport?: { width: number, height: number } }} ContextOptions
+ * @typedef {Awaited<ReturnType<typeof openContext>>} WebKitContext
+ */
+
+/**
+ * A driver, its browser and their proxy, on `desktop`.
+ * @param {import('../desktop/session.mjs').Desktop} desktop
+ * @param {ContextOptions} options
+ */
+async function openContext(desktop, { viewport = { width: 1280, height: 850 } }) {
+  /** @type {WebKitPage | undefined} */
+  let page;
+  const proxy = await startTestProxy({ onConsole: (record) => page?.emitConsole(record) });
+  const port = await freePort();
+  const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
+    env: { ...process.env, ...desktop.env },
+    stdio: 'ignore',
+  });
+  const close = async () => {
+    await client?.deleteSession().catch(() => undefined);
+    await stopChild(driver);
+    await proxy.close();
+  };
+  /** @type {import('webdriver').Client | undefined} */
+  let client;
+  try {
+    await waitFor(() => fetch(`http://127.0.0.1:${port}/status`).then((answer) => answer.ok), {
+      what: `${DRIVER} on port ${port}`,
+      timeout: START_TIMEOUT_MS,
+    });
+    client = await WebDriver.newSession({
+      hostname: '127.0.0.1',
+      port,
+      logLevel: 'silent',
+      connectionRetryCount: 0,
+      capabilities: {
+        // @ts-expect-error: WebKitGTK's own capability
+        'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+        proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port}` },
+      },
+    });
+    const window = await browserWindow(desktop.env, /** @type {number} */ (driver.pid));
+    page = new WebKitPage({ client, env: desktop.env, window });
+    await page.setViewportSize(viewport);
+  } catch (error) {
+    await close();
+    throw error;
+  }
+  const opened = /** @type {WebKitPage} */ (page);
+  let pageTaken = false;
+  return {
+    /** The context's one page. */
+    async newPage() {
+      if (pageTaken) throw new Error('a WebKit test context has one page');
+      pageTaken = true;
+      return opened;
+    },
+    /**
+     * Runs `script` in every document the context opens from now on, before the page's own scripts.
+     * @param {Function | string} script
+     * @param {unknown} [arg]
+     */
+    async addInitScript(script, arg) {
+      proxy.addInitScript(typeof script === 'string' ? script : `(${script})(${JSON.stringify(arg)});`);
+    },
+    close,
+  };
+}
+
+/**
+ * Starts the desktop that the browser's contexts share.
+ * @returns {Promise<{ newContext(options?: ContextOptions): Promise<WebKitContext>, close(): Promise<void> }>}
+ */
+export async function launchWebKit() {
+  const desktop = await startDesktop({ screen: SCREEN });
+  /** @type {Set<WebKitContext>} */
+  const contexts = new Set();
+  return {
+    async newContext(options = {}) {
+      const context = await openContext(desktop, options);
+      const close = context.close;
+      const tracked = {
+        ...context,
+        close: async () => {
+          contexts.delete(tracked);
+          await close();
+        },
+      };
+      contexts.add(tracked);
+      return tracked;
+    },
+    async close() {
+      for (const context of [...contexts]) await context.close();
+      await desktop.close();
+    },
+  };
+}

@@ -1,0 +1,141 @@
+// The HTTP proxy of one WebKit test browser. Every request of the page goes through it, so it
+// can do what WebDriver classic offers no command for: run scripts in each new document before
+// the page's own (they are put first in the head of every HTML answer), hear the page's console
+// lines, and keep the page off the network (only the loopback range is forwarded; anything
+// else fails at once).
+import { createServer, request as forward } from 'node:http';
+
+/** Where the console recorder sends its lines; the proxy answers it itself. */
+const CONSOLE_ADDRESS = 'http://console.webkit-test.invalid/';
+
+// Wraps the console's methods in the new document and sends each line, numbered, to the proxy.
+// The line's text is made as Chromium's is: each argument's string form (an object's is its
+// class name, as in Chromium's preview), one space between.
+const CONSOLE_RECORDER = `(() => {
+  const send = navigator.sendBeacon.bind(navigator);
+  const types = { log: 'log', info: 'info', warn: 'warning', error: 'error', debug: 'debug' };
+  const text = (value) => {
+    if (typeof value === 'string') return value;
+    if (typeof value !== 'object' || value === null) return String(value);
+    if (value instanceof Error) return value.name + ': ' + value.message;
+    if (Array.isArray(value)) return 'Array(' + value.length + ')';
+    return Object.getPrototypeOf(value)?.constructor?.name ?? 'Object';
+  };
+  const page = Math.random().toString(36).slice(2);
+  let serial = 0;
+  for (const [method, type] of Object.entries(types)) {
+    const original = console[method].bind(console);
+    console[method] = (...args) => {
+      send(${JSON.stringify(CONSOLE_ADDRESS)}, JSON.stringify({ page, serial: serial++, type, text: args.map(text).join(' ') }));
+      original(...args);
+    };
+  }
+})();`;
+
+const LOOPBACK = /^(127\.\d+\.\d+\.\d+|localhost|\[::1\])$/;
+
+/**
+ * @typedef {{ type: string, text: string }} ConsoleRecord
+ * @typedef {{
+ *   port: number,
+ *   addInitScript(source: string): void,
+ *   close(): Promise<void>,
+ * }} TestProxy
+ */
+
+/**
+ * Starts the proxy on 127.0.0.1. `onConsole` receives each console line of every document, in
+ * the order its document wrote them.
+ * @param {{ onConsole: (record: ConsoleRecord) => void }} options
+ * @returns {Promise<TestProxy>}
+ */
+export async function startTestProxy({ onConsole }) {
+  /** @type {string[]} */
+  const initScripts = [CONSOLE_RECORDER];
+  // Beacons can overtake each other: each document's lines are handed on by their number.
+  /** @type {Map<string, { next: number, waiting: Map<number, ConsoleRecord> }>} */
+  const documents = new Map();
+  const receive = (/** @type {string} */ body) => {
+    const { page, serial, type, text } = JSON.parse(body);
+    const order = documents.get(page) ?? { next: 0, waiting: new Map() };
+    documents.set(page, order);
+    order.waiting.set(serial, { type, text });
+    for (let record = order.waiting.get(order.next); record; record = order.waiting.get(order.next)) {
+      order.waiting.delete(order.next);
+      order.next += 1;
+      onConsole(record);
+    }
+  };
+
+  const server = createServer((req, res) => {
+    const target = URL.canParse(req.url ?? '') ? new URL(req.url ?? '') : null;
+    if (req.url === CONSOLE_ADDRESS && req.method === 'POST') {
+      const parts = [];
+      req.on('data', (part) => parts.push(part));
+      req.on('end', () => {
+        receive(Buffer.concat(parts).toString('utf8'));
+        res.writeHead(204).end();
+      });
+      return;
+    }
+    if (!target || target.protocol !== 'http:' || !LOOPBACK.test(target.hostname)) {
+      req.socket.destroy();
+      return;
+    }
+    const headers = { ...req.headers };
+    // The answer is read as it comes, so that a document can be changed on its way.
+    delete headers['accept-encoding'];
+    const outgoing = forward(
+      {
+        host: target.hostname.replace(/^\[|\]$/g, ''),
+        port: target.port || 80,
+        path: target.pathname + target.search,
+        method: req.method,
+        headers,
+      },
+      (answer) => {
+        const isDocument = /^text\/html\b/i.test(answer.headers['content-type'] ?? '');
+        if (!isDocument) {
+          res.writeHead(answer.statusCode ?? 502, answer.headers);
+          answer.pipe(res);
+          return;
+        }
+        const parts = [];
+        answer.on('data', (part) => parts.push(part));
+        answer.on('end', () => {
+          const html = Buffer.concat(parts).toString('utf8');
+          const scripts = initScripts
+            .map((source) => `<script>${source.replace(/<\/script/gi, '<\\/script')}</script>`)
+            .join('');
+          const head = /<head[^>]*>/i.exec(html);
+          const changed = head
+            ? html.slice(0, head.index + head[0].length) + scripts + html.slice(head.index + head[0].length)
+            : scripts + html;
+          const headers = { ...answer.headers, 'content-length': String(Buffer.byteLength(changed)) };
+          delete headers['transfer-encoding'];
+          res.writeHead(answer.statusCode ?? 502, headers);
+          res.end(changed);
+        });
+      },
+    );
+    outgoing.on('error', () => res.destroy());
+    req.pipe(outgoing);
+  });
+  // HTTPS and other tunnels are not forwarded.
+  server.on('connect', (_req, socket) => socket.destroy());
+  await new Promise((done, fail) => {
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => done(undefined));
+  });
+  const address = server.address();
+  if (!address || typeof address === 'string') throw new Error('the test proxy has no port');
+  return {
+    port: address.port,
+    addInitScript: (source) => initScripts.push(source),
+    close: () =>
+      new Promise((done) => {
+        server.closeAllConnections();
+        server.close(() => done());
+      }),
+  };
+}
