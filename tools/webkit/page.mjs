@@ -215,14 +215,12 @@ export class WebKitLocator {
 
   /** @param {{ timeout?: number }} [options] */
   async click({ timeout = DEFAULT_TIMEOUT_MS } = {}) {
-    const { left, top } = await this.#screenPoint(timeout);
-    await this.page.input(['mousemove', '--sync', String(left), String(top), 'click', '1']);
+    await this.page.input([...(await this.page.pointerMove(await this.#screenPoint(timeout))), 'click', '1']);
   }
 
   /** @param {{ timeout?: number }} [options] */
   async hover({ timeout = DEFAULT_TIMEOUT_MS } = {}) {
-    const { left, top } = await this.#screenPoint(timeout);
-    await this.page.input(['mousemove', '--sync', String(left), String(top)]);
+    await this.page.input(await this.page.pointerMove(await this.#screenPoint(timeout)));
   }
 
   /**
@@ -284,8 +282,7 @@ export class WebKitPage {
     this.listeners = new Map();
     this.mouse = {
       move: async (/** @type {number} */ left, /** @type {number} */ top) => {
-        const point = await this.toScreen(left, top);
-        await this.input(['mousemove', '--sync', String(point.left), String(point.top)]);
+        await this.input(await this.pointerMove(await this.toScreen(left, top)));
       },
     };
     this.keyboard = {
@@ -334,6 +331,18 @@ export class WebKitPage {
   async input(args) {
     await activate(this.env, this.window);
     await x(this.env, 'xdotool', args);
+  }
+
+  /**
+   * xdotool's arguments that move the pointer to a point of the screen. Its `--sync` waits until
+   * the pointer has moved, which where the pointer is already takes until xdotool gives up
+   * (about 17 s), so it is left out then.
+   * @param {{ left: number, top: number }} point
+   */
+  async pointerMove({ left, top }) {
+    const here = /X=(-?\d+)\s+Y=(-?\d+)/.exec(await x(this.env, 'xdotool', ['getmouselocation', '--shell']));
+    const there = here !== null && Number(here[1]) === left && Number(here[2]) === top;
+    return ['mousemove', ...(there ? [] : ['--sync']), String(left), String(top)];
   }
 
   /**
