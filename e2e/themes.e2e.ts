@@ -1,7 +1,13 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { openPage } from './support/browser';
-import { measureContrast, screenshot, settle, type LowContrast } from './support/legibility';
+import {
+  measureContrast,
+  measurePaintedContrast,
+  screenshot,
+  settle,
+  type LowContrast,
+} from './support/legibility';
 import { loginThroughForm } from './support/login';
 import { setupRig } from './support/rig';
 import { SCREENS, tourScreens, type Screen } from './support/tour';
@@ -203,6 +209,29 @@ describe('colours shown', () => {
         }
       });
       expect(seen).toEqual(wanted);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("shows the theme selector's text at least 4.5:1 against its box in every theme, as the engine paints them", async () => {
+    const { context, page } = await openPage(rig.browser);
+    try {
+      await login(page);
+      const low: Record<string, unknown> = {};
+      for (const theme of ['dark-pink', 'dark-blue', 'light']) {
+        await page.locator('.theme-selector select').selectOption(theme);
+        await settle(page);
+        // The drop-down list draws its arrow in the right third of the box.
+        const painted = await measurePaintedContrast(
+          page,
+          '.theme-selector select',
+          `${theme}-theme-selector`,
+          0.7,
+        );
+        if (painted.ratio < 4.5) low[theme] = painted;
+      }
+      expect(low).toEqual({});
     } finally {
       await context.close();
     }
