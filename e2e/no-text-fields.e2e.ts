@@ -6,6 +6,7 @@ import { buildCatalogue, resolveSizes } from '../tools/fake-panel/catalogue.mjs'
 import { openPage, type ConsoleLine } from './support/browser';
 import { loginThroughForm } from './support/login';
 import { setupRig } from './support/rig';
+import { closePlayer, enterSection, goHome, streamPaths } from './support/screens';
 
 type SectionId = 'live' | 'vod' | 'series';
 interface Entry {
@@ -104,25 +105,9 @@ async function withPage(run: (page: Page, consoleLines: ConsoleLine[]) => Promis
 }
 
 const cellTitles = (page: Page) => page.locator('.items-grid .title-overlay').allTextContents();
+const videoSource = (page: Page) => page.locator('video').evaluate((v: HTMLVideoElement) => v.src);
 const stored = (page: Page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem('yarelotv_data_demo') ?? 'null'));
-const streamPaths = () =>
-  rig.panel.requests.map((r) => r.path).filter((p) => /^\/(live|movie|series)\//.test(p));
-
-async function enter(page: Page, card: string) {
-  await page.locator('.category-card', { hasText: card }).click();
-  await page.locator('.items-grid > .grid-item').first().waitFor(WAIT);
-}
-
-async function goHome(page: Page) {
-  await page.locator('.sidebar .sidebar-header svg').click();
-  await page.locator('.dashboard-header').waitFor(WAIT);
-}
-
-async function closePlayer(page: Page) {
-  await page.locator('.player-fullscreen-container svg').first().click();
-  await page.locator('.player-fullscreen-container').waitFor({ state: 'detached', ...WAIT });
-}
 
 describe('fields that hold no text', () => {
   it.each(['live', 'vod', 'series'] as const)(
@@ -134,13 +119,13 @@ describe('fields that hold no text', () => {
         const shown = [...first.map((e) => e.name), ...oddEntries(section).labels];
         const categories = [...catalogue[section].categories.map((c) => c.category_name), 'Extras', ''];
         for (let visit = 0; visit < 2; visit++) {
-          await enter(page, CARD[section]);
+          await enterSection(page, CARD[section], WAIT);
           await expect.poll(() => cellTitles(page), WAIT).toEqual(shown);
           await expect(page.locator('.sidebar .list-item').allTextContents()).resolves.toEqual(categories);
-          await goHome(page);
+          await goHome(page, WAIT);
         }
 
-        await enter(page, CARD[section]);
+        await enterSection(page, CARD[section], WAIT);
         await page.getByPlaceholder('Pesquisar...').fill('SEM NOME');
         await expect.poll(() => cellTitles(page), WAIT).toEqual(['Sem Nome']);
         await page.getByPlaceholder('Pesquisar...').fill('2024');
@@ -163,7 +148,7 @@ describe('fields that hold no text', () => {
 
         const marked = oddEntries(section).entries;
         await expect.poll(async () => (await stored(page))?.favorites, WAIT).toEqual([marked[2], marked[0]]);
-        await goHome(page);
+        await goHome(page, WAIT);
         await page.locator('.category-card', { hasText: 'Favoritos' }).click();
         await expect.poll(() => cellTitles(page), WAIT).toEqual(['2024', 'Sem Nome']);
       });
@@ -173,27 +158,27 @@ describe('fields that hold no text', () => {
   it('plays a film and a channel without a text name, records them and reads them back', async () => {
     await withPage(async (page, consoleLines) => {
       serveOddSection('vod');
-      await enter(page, 'Filmes');
+      await enterSection(page, 'Filmes', WAIT);
       await page.locator('.grid-item', { hasText: 'Sem Nome' }).click();
       await page.locator('.player-fullscreen-container').waitFor(WAIT);
       // An extension without text: the address builder's default.
       const film = `${rig.panel.url}/movie/demo/secret/${ODD_ID.vod}.mp4`;
-      await expect
-        .poll(() => page.locator('video').evaluate((v: HTMLVideoElement) => v.src), WAIT)
-        .toBe(film);
+      await expect.poll(() => videoSource(page), WAIT).toBe(film);
       expect(consoleLines.map((l) => l.text)).toContain('[HISTORY] Recording movie: Sem Nome');
-      await closePlayer(page);
+      await closePlayer(page, WAIT);
       await page.locator('.grid-item', { hasText: 'Sem Nome' }).locator('button.fav-btn').click();
-      await goHome(page);
+      await goHome(page, WAIT);
 
       serveOddSection('live');
-      await enter(page, 'TV ao Vivo');
+      await enterSection(page, 'TV ao Vivo', WAIT);
       await page.locator('.grid-item', { hasText: '2024' }).click();
       await page.locator('.player-fullscreen-container').waitFor(WAIT);
-      await expect.poll(streamPaths, WAIT).toContain(`/live/demo/secret/${ODD_ID.live + 2}.m3u8`);
+      await expect
+        .poll(() => streamPaths(rig.panel), WAIT)
+        .toContain(`/live/demo/secret/${ODD_ID.live + 2}.m3u8`);
       expect(consoleLines.map((l) => l.text)).toContain('[HISTORY] Recording channel: 2024');
-      await closePlayer(page);
-      await goHome(page);
+      await closePlayer(page, WAIT);
+      await goHome(page, WAIT);
 
       // The stored lists are read back after a reload and the profile's opening.
       await expect.poll(async () => (await stored(page))?.favorites.length, WAIT).toBe(1);
@@ -208,16 +193,14 @@ describe('fields that hold no text', () => {
       await expect.poll(() => cellTitles(page), WAIT).toEqual(['Sem Nome']);
       await page.locator('.grid-item', { hasText: 'Sem Nome' }).click();
       await page.locator('.player-fullscreen-container').waitFor(WAIT);
-      await expect
-        .poll(() => page.locator('video').evaluate((v: HTMLVideoElement) => v.src), WAIT)
-        .toBe(film);
+      await expect.poll(() => videoSource(page), WAIT).toBe(film);
     });
   });
 
   it('opens a series whose details hold no text and plays an episode', async () => {
     await withPage(async (page, consoleLines) => {
       serveOddSection('series');
-      await enter(page, 'Séries');
+      await enterSection(page, 'Séries', WAIT);
       await page.locator('.grid-item', { hasText: 'Sem Nome' }).click();
       await page.getByText('Episódios').waitFor(WAIT);
       await expect(page.locator('.items-grid .details').allTextContents()).resolves.toEqual([
@@ -226,13 +209,13 @@ describe('fields that hold no text', () => {
       ]);
       await page.locator('.grid-item', { hasText: 'S1 E1' }).click();
       await page.locator('.player-fullscreen-container').waitFor(WAIT);
-      await expect.poll(streamPaths, WAIT).toContain('/series/demo/secret/79999001.mp4');
+      await expect.poll(() => streamPaths(rig.panel), WAIT).toContain('/series/demo/secret/79999001.mp4');
       expect(consoleLines.map((l) => l.text)).toContain(
         `[HISTORY] Recording series: Sem Nome (ID: ${ODD_ID.series})`,
       );
-      await closePlayer(page);
+      await closePlayer(page, WAIT);
       await page.locator('.main-content > .sidebar-header svg').first().click();
-      await goHome(page);
+      await goHome(page, WAIT);
       const carousel = page.locator('.home-section', { hasText: 'Séries' });
       await expect(carousel.locator('.card-title').allTextContents()).resolves.toEqual(['Sem Nome']);
       await carousel.locator('.mini-card').click();
