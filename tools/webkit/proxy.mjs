@@ -1,7 +1,7 @@
 // The HTTP proxy of one WebKit test browser. Every request of the page goes through it, so it
 // can do what WebDriver classic offers no command for: run scripts in each new document before
 // the page's own (they are put first in the head of every HTML answer), hear the page's console
-// lines, and keep the page off the network (only the loopback range is forwarded; anything
+// lines and its pointer, and keep the page off the network (only the loopback range is forwarded; anything
 // else fails at once).
 import { createServer, request as forward } from 'node:http';
 
@@ -32,6 +32,16 @@ const CONSOLE_RECORDER = `(() => {
   }
 })();`;
 
+// Notes where the page last saw the pointer and how many presses it has seen, so that input
+// can wait until the page has had it (GTK lets some input go by just after a window's
+// activation); each document is told apart by a token of its own.
+const POINTER_RECORDER = `(() => {
+  window.__testDocument = Math.random().toString(36).slice(2);
+  window.__testPresses = 0;
+  addEventListener('mousemove', (event) => { window.__testPointer = [event.clientX, event.clientY]; }, { capture: true, passive: true });
+  addEventListener('mousedown', () => { window.__testPresses += 1; }, { capture: true, passive: true });
+})();`;
+
 const LOOPBACK = /^(127\.\d+\.\d+\.\d+|localhost|\[::1\])$/;
 
 /**
@@ -51,7 +61,7 @@ const LOOPBACK = /^(127\.\d+\.\d+\.\d+|localhost|\[::1\])$/;
  */
 export async function startTestProxy({ onConsole }) {
   /** @type {string[]} */
-  const initScripts = [CONSOLE_RECORDER];
+  const initScripts = [CONSOLE_RECORDER, POINTER_RECORDER];
   // Beacons can overtake each other: each document's lines are handed on by their number.
   /** @type {Map<string, { next: number, waiting: Map<number, ConsoleRecord> }>} */
   const documents = new Map();
