@@ -121,7 +121,7 @@ async function openContext(desktop, focus, { viewport = { width: 1280, height: 8
       },
     });
     const window = await browserWindow(desktop.env, /** @type {number} */ (driver.pid));
-    page = new WebKitPage({ client, env: desktop.env, window, focus });
+    page = new WebKitPage({ client, env: desktop.env, window, focus, addInitScript: proxy.addInitScript });
     await page.setViewportSize(viewport);
     await page.placeViewport({ warmUp: true });
   } catch (error) {

@@ -7,6 +7,7 @@ import { writeFile } from 'node:fs/promises';
 import { setTimeout as delay } from 'node:timers/promises';
 import { waitFor } from '../desktop/wait.mjs';
 import { geometry, x } from '../desktop/x11.mjs';
+import { pageClock } from './clock.mjs';
 import { clickPoint, locate } from './page-scripts.mjs';
 
 /** How long an action or a wait may take unless told, as in Playwright. */
@@ -253,8 +254,16 @@ export class WebKitLocator {
         ]);
         const after = await waitFor(
           async () => {
+            // A press that opened an alert or confirm box has gone through; the page then answers no script.
+            if (
+              await this.page.client.getAlertText().then(
+                () => true,
+                () => false,
+              )
+            )
+              return true;
             const now = await this.page.pressesSeen();
-            return now.document !== before.document || now.presses > before.presses ? now : null;
+            return now.document !== before.document || now.presses > before.presses;
           },
           { what: 'the page to see the press', timeout: 2000, interval: 20 },
         ).catch(() => null);
@@ -330,13 +339,19 @@ export class WebKitPage {
    *   env: import('../desktop/session.mjs').DesktopEnv,
    *   window: string,
    *   focus: { window?: string },
-   * }} parts the session, the desktop, the browser's window, and which window of the desktop has the focus
+   *   addInitScript: (source: string) => void,
+   * }} parts the session, the desktop, the browser's window, which window of the desktop has
+   *   the focus, and how to run a script in each new document before the page's own
    */
-  constructor({ client, env, window, focus }) {
+  constructor({ client, env, window, focus, addInitScript }) {
     this.client = client;
     this.env = env;
     this.window = window;
     this.focus = focus;
+    this.clock = pageClock(
+      async (source) => addInitScript(source),
+      (fn, arg) => this.evaluate(fn, arg),
+    );
     /** @type {Map<string, Set<(value: any) => void>>} */
     this.listeners = new Map();
     this.closed = false;
