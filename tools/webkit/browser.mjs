@@ -137,14 +137,8 @@ async function openContext(desktop, focus, { viewport = { width: 1280, height: 8
       pageTaken = true;
       return opened;
     },
-    /**
-     * Runs `script` in every document the context opens from now on, before the page's own scripts.
-     * @param {Function | string} script
-     * @param {unknown} [arg]
-     */
-    async addInitScript(script, arg) {
-      proxy.addInitScript(typeof script === 'string' ? script : `(${script})(${JSON.stringify(arg)});`);
-    },
+    /** Runs a script in every document the context opens from now on, before the page's own. */
+    addInitScript: opened.addInitScript,
     close,
   };
 }

@@ -348,8 +348,15 @@ export class WebKitPage {
     this.env = env;
     this.window = window;
     this.focus = focus;
+    /**
+     * Runs `script` in every document the page opens from now on, before the page's own scripts.
+     * @param {Function | string} script
+     * @param {unknown} [arg]
+     */
+    this.addInitScript = async (script, arg) =>
+      addInitScript(typeof script === 'string' ? script : `(${script})(${JSON.stringify(arg)});`);
     this.clock = pageClock(
-      async (source) => addInitScript(source),
+      (source) => this.addInitScript(source),
       (fn, arg) => this.evaluate(fn, arg),
     );
     /** @type {Map<string, Set<(value: any) => void>>} */
@@ -438,9 +445,10 @@ export class WebKitPage {
           continue;
         }
         let answered = false;
+        // Looked for again only once the box has gone.
         const answer = (/** @type {() => Promise<void>} */ send) => async () => {
-          answered = true;
           await send();
+          answered = true;
         };
         /** @type {Dialog} */
         const dialog = {
@@ -449,7 +457,7 @@ export class WebKitPage {
           dismiss: answer(() => this.client.dismissAlert()),
         };
         for (const listener of [...(this.listeners.get('dialog') ?? [])]) listener(dialog);
-        // The box is the listener's to answer; it is looked for again once it has been.
+        // The box is the listener's to answer.
         await waitFor(() => answered, { what: 'an answer to the dialog', timeout: DEFAULT_TIMEOUT_MS });
       }
     } finally {
