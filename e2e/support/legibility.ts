@@ -254,8 +254,8 @@ const relativeLuminance = ([r, g, b]: Rgb) => {
 /**
  * The text of each shown select against its box, measured from the pixels on the screen: the
  * engine draws that box itself, with colours no computed style tells (WebKitGTK paints its own
- * light box under the page's text colour). Inside the box, less its border, the commonest colour
- * is the background and the pixel that stands out most from it is the text.
+ * light box under the page's text colour). Inside the box, less its border and its arrow, the
+ * commonest colour is the background and the pixel that stands out most from it is the text.
  */
 export async function measureDrawnControls(page: Page, minimum: number): Promise<LowContrast[]> {
   const boxes = await page.evaluate(() =>
@@ -286,10 +286,11 @@ export async function measureDrawnControls(page: Page, minimum: number): Promise
     };
     const failures: LowContrast[] = [];
     for (const box of boxes) {
+      // The label's part of the box: left of the list arrow, which the engine draws in a colour of its own.
       const inset = 3;
       const pixels: Rgb[] = [];
       for (let y = Math.ceil(box.y) + inset; y < Math.floor(box.y + box.height) - inset; y++)
-        for (let x = Math.ceil(box.x) + inset; x < Math.floor(box.x + box.width) - inset; x++)
+        for (let x = Math.ceil(box.x) + inset; x < Math.floor(box.x + box.width * 0.6); x++)
           pixels.push(pixel(x, y));
       const counts = new Map<string, { colour: Rgb; n: number }>();
       for (const colour of pixels) {

@@ -303,7 +303,7 @@ export class WebKitLocator {
         );
         return held === value;
       },
-      { what: `${this} to hold what was typed`, timeout: 5000 },
+      { what: `${this} to hold what was typed`, timeout },
     ).catch(() => {
       throw new Error(`${this} holds ${JSON.stringify(held)} after typing ${JSON.stringify(value)}`);
     });
