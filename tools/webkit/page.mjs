@@ -652,7 +652,7 @@ export class WebKitPage {
         );
         return false;
       },
-      { what: `a viewport of ${width} × ${height}`, timeout: 10_000, interval: 200 },
+      { what: `a viewport of ${width} × ${height}`, timeout: DEFAULT_TIMEOUT_MS, interval: 200 },
     );
     await this.placeViewport({ warmUp: false });
   }
