@@ -82,6 +82,8 @@ describe('the login page', () => {
       const typedUrl = rig.panel.url + '/';
       await loginThroughForm(page, { name: 'Sala', url: typedUrl, username: 'spaced', password: PASSWORD });
 
+      // The browser stores the theme it applies once it has mounted, after its first paint.
+      await expect.poll(async () => (await storage(page)).yarelotv_theme).toBe('dark-pink');
       const stored = await storage(page);
       const accounts = JSON.parse(stored.yarelotv_accounts);
       expect(accounts).toHaveLength(1);

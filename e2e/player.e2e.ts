@@ -144,9 +144,11 @@ describe('playback', () => {
       await expect(page.locator('.player-fullscreen-container span').first().textContent()).resolves.toBe(
         channel.name,
       );
-      await expect(page.locator(VIDEO).evaluate((video: HTMLVideoElement) => video.src)).resolves.toMatch(
-        /^blob:/,
-      );
+      // The library's media source: the element's own source, or (WebKit's managed media source)
+      // a source element inside it.
+      await expect(
+        page.locator(VIDEO).evaluate((video: HTMLVideoElement) => video.currentSrc),
+      ).resolves.toMatch(/^blob:/);
       const paths = rig.panel.requests.map((request) => request.path);
       expect(paths).toContain(`/live/demo/secret/${channel.id}.m3u8`);
       expect(

@@ -28,7 +28,17 @@ export default defineConfig({
     fileParallelism: true,
     projects: [
       { extends: true, test: { name: 'chromium', include: ['e2e/**/*.e2e.ts'] } },
-      { extends: true, test: { name: 'webkit', include: IN_BOTH_ENGINES, env: { E2E_ENGINE: 'webkit' } } },
+      {
+        extends: true,
+        test: {
+          name: 'webkit',
+          include: IN_BOTH_ENGINES,
+          env: { E2E_ENGINE: 'webkit' },
+          // Each context starts a browser of its own, and input is real X input: slower steps.
+          testTimeout: 240_000,
+          hookTimeout: 120_000,
+        },
+      },
     ],
   },
 });

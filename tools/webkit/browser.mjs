@@ -82,9 +82,10 @@ async function browserWindow(env, driverPid) {
 /**
  * A driver, its browser and their proxy, on `desktop`.
  * @param {import('../desktop/session.mjs').Desktop} desktop
+ * @param {{ window?: string }} focus which window of the desktop has the focus
  * @param {ContextOptions} options
  */
-async function openContext(desktop, { viewport = { width: 1280, height: 850 } }) {
+async function openContext(desktop, focus, { viewport = { width: 1280, height: 850 } }) {
   /** @type {WebKitPage | undefined} */
   let page;
   const proxy = await startTestProxy({ onConsole: (record) => page?.emitConsole(record) });
@@ -94,6 +95,7 @@ async function openContext(desktop, { viewport = { width: 1280, height: 850 } })
     stdio: 'ignore',
   });
   const close = async () => {
+    if (page) page.closed = true;
     await client?.deleteSession().catch(() => undefined);
     await stopChild(driver);
     await proxy.close();
@@ -113,12 +115,15 @@ async function openContext(desktop, { viewport = { width: 1280, height: 850 } })
       capabilities: {
         // @ts-expect-error: WebKitGTK's own capability
         'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+        // The page's alert and confirm boxes wait for a listener to answer them.
+        unhandledPromptBehavior: 'ignore',
         proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port}` },
       },
     });
     const window = await browserWindow(desktop.env, /** @type {number} */ (driver.pid));
-    page = new WebKitPage({ client, env: desktop.env, window });
+    page = new WebKitPage({ client, env: desktop.env, window, focus, addInitScript: proxy.addInitScript });
     await page.setViewportSize(viewport);
+    await page.placeViewport({ warmUp: true });
   } catch (error) {
     await close();
     throw error;
@@ -132,14 +137,8 @@ async function openContext(desktop, { viewport = { width: 1280, height: 850 } })
       pageTaken = true;
       return opened;
     },
-    /**
-     * Runs `script` in every document the context opens from now on, before the page's own scripts.
-     * @param {Function | string} script
-     * @param {unknown} [arg]
-     */
-    async addInitScript(script, arg) {
-      proxy.addInitScript(typeof script === 'string' ? script : `(${script})(${JSON.stringify(arg)});`);
-    },
+    /** Runs a script in every document the context opens from now on, before the page's own. */
+    addInitScript: opened.addInitScript,
     close,
   };
 }
@@ -152,9 +151,11 @@ export async function launchWebKit() {
   const desktop = await startDesktop({ screen: SCREEN });
   /** @type {Set<WebKitContext>} */
   const contexts = new Set();
+  /** @type {{ window?: string }} */
+  const focus = {};
   return {
     async newContext(options = {}) {
-      const context = await openContext(desktop, options);
+      const context = await openContext(desktop, focus, options);
       const close = context.close;
       const tracked = {
         ...context,

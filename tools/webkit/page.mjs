@@ -4,8 +4,10 @@
 // one element fails. Input is real X input on the browser's window (xdotool), since this
 // WebKit build offers no WebDriver input.
 import { writeFile } from 'node:fs/promises';
+import { setTimeout as delay } from 'node:timers/promises';
 import { waitFor } from '../desktop/wait.mjs';
-import { activate, geometry, pressKeys, x } from '../desktop/x11.mjs';
+import { geometry, x } from '../desktop/x11.mjs';
+import { pageClock } from './clock.mjs';
 import { clickPoint, locate } from './page-scripts.mjs';
 
 /** How long an action or a wait may take unless told, as in Playwright. */
@@ -16,7 +18,11 @@ const LOCATE = locate.toString();
  * @typedef {import('./page-scripts.mjs').LocatorStep} LocatorStep
  * @typedef {import('webdriver').Client} Client
  * @typedef {{ type: () => string, text: () => string }} ConsoleMessage
+ * @typedef {{ message: () => string, accept: () => Promise<void>, dismiss: () => Promise<void> }} Dialog
  */
+
+/** How often an open alert or confirm box is looked for while someone listens for one. */
+const DIALOG_POLL_MS = 100;
 
 /**
  * Runs `source`, a function's source, in the page with `args` and resolves with what it
@@ -154,6 +160,13 @@ export class WebKitLocator {
     return /** @type {string} */ (await this.evaluate((element) => element.innerText));
   }
 
+  /** @param {string} name */
+  async getAttribute(name) {
+    return /** @type {string | null} */ (
+      await this.evaluate((element, name) => element.getAttribute(name), name)
+    );
+  }
+
   async inputValue() {
     return /** @type {string} */ (await this.evaluate((element) => element.value));
   }
@@ -191,10 +204,10 @@ export class WebKitLocator {
   }
 
   /**
-   * Where the element takes a click, on the screen, once it can.
+   * Where the element takes a click, in the viewport, once it can.
    * @param {number} timeout
    */
-  async #screenPoint(timeout) {
+  async #viewportPoint(timeout) {
     /** @type {string} */
     let why = '';
     const point = await waitFor(
@@ -210,28 +223,77 @@ export class WebKitLocator {
     ).catch((error) => {
       throw new Error(`${error.message}${why ? `: ${why}` : ''}`);
     });
-    return this.page.toScreen(point.x, point.y);
+    return point;
   }
 
-  /** @param {{ timeout?: number }} [options] */
+  /**
+   * Moves the pointer onto the element and presses there, in one go (GTK may let a press that
+   * comes on its own go by); made again until the page has seen the press, or a new document
+   * has come.
+   * @param {{ timeout?: number }} [options]
+   */
   async click({ timeout = DEFAULT_TIMEOUT_MS } = {}) {
-    await this.page.input([...(await this.page.pointerMove(await this.#screenPoint(timeout))), 'click', '1']);
+    const point = await this.#viewportPoint(timeout);
+    const before = await this.page.pressesSeen();
+    let attempt = 0;
+    await waitFor(
+      async () => {
+        // One motion, a short pause, the press: GTK loses a press that follows the motion onto a
+        // field too closely, or that follows two motions at once. Each attempt moves a pixel
+        // from the last, as the first motion on a new document may go by unseen.
+        const at = this.page.toScreen(point.x + (attempt++ % 2), point.y);
+        await this.page.input([
+          'mousemove',
+          '--sync',
+          String(at.left),
+          String(at.top),
+          'sleep',
+          '0.05',
+          'click',
+          '1',
+        ]);
+        const after = await waitFor(
+          async () => {
+            // A press that opened an alert or confirm box has gone through; the page then answers no script.
+            if (
+              await this.page.client.getAlertText().then(
+                () => true,
+                () => false,
+              )
+            )
+              return true;
+            const now = await this.page.pressesSeen();
+            return now.document !== before.document || now.presses > before.presses;
+          },
+          { what: 'the page to see the press', timeout: 2000, interval: 20 },
+        ).catch(() => null);
+        return after !== null;
+      },
+      { what: `${this} to take the click`, timeout: 15_000 },
+    );
   }
 
   /** @param {{ timeout?: number }} [options] */
   async hover({ timeout = DEFAULT_TIMEOUT_MS } = {}) {
-    await this.page.input(await this.page.pointerMove(await this.#screenPoint(timeout)));
+    const point = await this.#viewportPoint(timeout);
+    await this.page.mouse.move(point.x, point.y);
   }
 
   /**
-   * Clicks into the field, selects what it holds and types `value` over it, as a user does;
-   * resolves once the field holds exactly `value`.
+   * Focuses the field and selects what it holds, as Playwright's fill does, then types `value`
+   * over it on the keyboard; resolves once the field holds exactly `value`.
    * @param {string} value
    * @param {{ timeout?: number }} [options]
    */
   async fill(value, { timeout = DEFAULT_TIMEOUT_MS } = {}) {
-    await this.click({ timeout });
-    await this.page.input(['key', 'ctrl+a']);
+    await this.evaluate(
+      (field) => {
+        field.focus();
+        field.select();
+      },
+      undefined,
+      { timeout },
+    );
     await this.page.input(value === '' ? ['key', 'BackSpace'] : ['type', '--delay', '8', '--', value]);
     let held = '';
     await waitFor(
@@ -241,7 +303,7 @@ export class WebKitLocator {
         );
         return held === value;
       },
-      { what: `${this} to hold what was typed`, timeout: 5000 },
+      { what: `${this} to hold what was typed`, timeout },
     ).catch(() => {
       throw new Error(`${this} holds ${JSON.stringify(held)} after typing ${JSON.stringify(value)}`);
     });
@@ -272,22 +334,64 @@ export class WebKitLocator {
 
 export class WebKitPage {
   /**
-   * @param {{ client: Client, env: import('../desktop/session.mjs').DesktopEnv, window: string }} parts
+   * @param {{
+   *   client: Client,
+   *   env: import('../desktop/session.mjs').DesktopEnv,
+   *   window: string,
+   *   focus: { window?: string },
+   *   addInitScript: (source: string) => void,
+   * }} parts the session, the desktop, the browser's window, which window of the desktop has
+   *   the focus, and how to run a script in each new document before the page's own
    */
-  constructor({ client, env, window }) {
+  constructor({ client, env, window, focus, addInitScript }) {
     this.client = client;
     this.env = env;
     this.window = window;
-    /** @type {Map<string, Set<(message: ConsoleMessage) => void>>} */
+    this.focus = focus;
+    /**
+     * Runs `script` in every document the page opens from now on, before the page's own scripts.
+     * @param {Function | string} script
+     * @param {unknown} [arg]
+     */
+    this.addInitScript = async (script, arg) =>
+      addInitScript(typeof script === 'string' ? script : `(${script})(${JSON.stringify(arg)});`);
+    this.clock = pageClock(
+      (source) => this.addInitScript(source),
+      (fn, arg) => this.evaluate(fn, arg),
+    );
+    /** @type {Map<string, Set<(value: any) => void>>} */
     this.listeners = new Map();
+    this.closed = false;
+    /** @type {{ left: number, top: number } | undefined} */
+    this.origin = undefined;
     this.mouse = {
+      /**
+       * Moves the pointer to a point of the viewport; made again until the page has seen it
+       * there (within a pixel: GTK places the view at a fraction of a pixel under the tool bar).
+       */
       move: async (/** @type {number} */ left, /** @type {number} */ top) => {
-        await this.input(await this.pointerMove(await this.toScreen(left, top)));
+        const [x, y] = [Math.round(left), Math.round(top)];
+        let attempt = 0;
+        await waitFor(
+          async () => {
+            // From a pixel beside every other time, so that each attempt is a motion.
+            const at = this.toScreen(attempt++ % 2 ? (x > 0 ? x - 1 : x + 1) : x, y);
+            await this.input(['mousemove', '--sync', String(at.left), String(at.top)]);
+            const seen = /** @type {[number, number] | null} */ (
+              await this.evaluate(() => window.__testPointer ?? null)
+            );
+            return seen !== null && Math.abs(seen[0] - x) <= 1 && Math.abs(seen[1] - y) <= 1;
+          },
+          { what: `the page to see the pointer at ${x}, ${y}`, timeout: 10_000, interval: 20 },
+        );
       },
     };
     this.keyboard = {
+      /** Types `text` key by key into what has the focus. */
+      type: (/** @type {string} */ text) => this.input(['type', '--delay', '8', '--', text]),
+      /** Presses a key by Playwright's name (Enter, Escape, Control+a). */
       press: (/** @type {string} */ key) =>
-        pressKeys(this.env, key.replace('Control', 'ctrl').replace('Enter', 'Return')),
+        this.input(['key', key.replace('Control', 'ctrl').replace('Enter', 'Return')]),
     };
   }
 
@@ -301,65 +405,146 @@ export class WebKitPage {
   }
 
   /**
-   * @param {'console'} event
-   * @param {(message: ConsoleMessage) => void} listener
+   * Console lines, or the page's alert and confirm boxes: a box is looked for while a dialog
+   * listener is registered and handed to the listeners once; one of them answers it.
+   * @param {'console' | 'dialog'} event
+   * @param {(value: any) => void} listener
    */
   on(event, listener) {
-    if (event !== 'console') throw new Error(`the WebKit test page has no event ${event}`);
+    if (event !== 'console' && event !== 'dialog')
+      throw new Error(`the WebKit test page has no event ${event}`);
     const listeners = this.listeners.get(event) ?? new Set();
     listeners.add(listener);
     this.listeners.set(event, listeners);
+    if (event === 'dialog') void this.#watchDialogs();
     return this;
   }
 
   /**
-   * @param {'console'} event
-   * @param {(message: ConsoleMessage) => void} listener
+   * @param {'console' | 'dialog'} event
+   * @param {(value: any) => void} listener
    */
   once(event, listener) {
-    const wrapped = (/** @type {ConsoleMessage} */ message) => {
+    const wrapped = (/** @type {unknown} */ value) => {
       this.listeners.get(event)?.delete(wrapped);
-      listener(message);
+      listener(value);
     };
     return this.on(event, wrapped);
   }
 
+  #watchingDialogs = false;
+
+  async #watchDialogs() {
+    if (this.#watchingDialogs) return;
+    this.#watchingDialogs = true;
+    try {
+      while (!this.closed && (this.listeners.get('dialog')?.size ?? 0) > 0) {
+        const text = await this.client.getAlertText().catch(() => null);
+        if (text === null) {
+          await delay(DIALOG_POLL_MS);
+          continue;
+        }
+        let answered = false;
+        // Looked for again only once the box has gone.
+        const answer = (/** @type {() => Promise<void>} */ send) => async () => {
+          await send();
+          answered = true;
+        };
+        /** @type {Dialog} */
+        const dialog = {
+          message: () => text,
+          accept: answer(() => this.client.acceptAlert()),
+          dismiss: answer(() => this.client.dismissAlert()),
+        };
+        for (const listener of [...(this.listeners.get('dialog') ?? [])]) listener(dialog);
+        // The box is the listener's to answer.
+        await waitFor(() => answered, { what: 'an answer to the dialog', timeout: DEFAULT_TIMEOUT_MS });
+      }
+    } finally {
+      this.#watchingDialogs = false;
+    }
+  }
+
   /**
-   * Real X input on the window, which is raised and given the focus first.
-   * @param {string[]} args xdotool's
+   * Real X input on the window, in one xdotool run, as each start of it is slow on a busy
+   * machine. The window is raised and given the focus only when another window of the desktop
+   * had it: GTK lets the first events after an activation go by.
+   * @param {string[]} args xdotool's commands, chained
    */
   async input(args) {
-    await activate(this.env, this.window);
+    if (this.focus.window !== this.window) {
+      await x(this.env, 'xdotool', ['windowactivate', '--sync', this.window]);
+      this.focus.window = this.window;
+    }
     await x(this.env, 'xdotool', args);
   }
 
   /**
-   * xdotool's arguments that move the pointer to a point of the screen. Its `--sync` waits until
-   * the pointer has moved, which where the pointer is already takes until xdotool gives up
-   * (about 17 s), so it is left out then.
-   * @param {{ left: number, top: number }} point
+   * Finds where the viewport lies on the screen, from where the page sees the pointer: the web
+   * view fills the window below the browser's tool bar. GTK lets the first motions and presses
+   * after the window was activated go by, so on a new window (`warmUp`) the pointer is moved
+   * about and clicked at the viewport's top left corner until the page has seen both. Done again
+   * whenever the window changes size.
+   * @param {{ warmUp: boolean }} options
    */
-  async pointerMove({ left, top }) {
-    const here = /X=(-?\d+)\s+Y=(-?\d+)/.exec(await x(this.env, 'xdotool', ['getmouselocation', '--shell']));
-    const there = here !== null && Number(here[1]) === left && Number(here[2]) === top;
-    return ['mousemove', ...(there ? [] : ['--sync']), String(left), String(top)];
-  }
-
-  /**
-   * A point of the viewport on the screen: the web view fills the window below the browser's
-   * tool bar, from its left edge.
-   * @param {number} left
-   * @param {number} top
-   */
-  async toScreen(left, top) {
+  async placeViewport({ warmUp }) {
     const [box, viewportHeight] = await Promise.all([
       geometry(this.env, this.window),
       this.evaluate(() => innerHeight),
     ]);
-    return {
-      left: Math.round(box.x + left),
-      top: Math.round(box.y + box.height - /** @type {number} */ (viewportHeight) + top),
-    };
+    const corner = { left: box.x, top: box.y + box.height - /** @type {number} */ (viewportHeight) };
+    const seen = () =>
+      /** @type {Promise<{ at: [number, number] | null, pressed: number }>} */ (
+        this.evaluate(() => ({ at: window.__testPointer ?? null, pressed: window.__testPresses }))
+      );
+    await this.evaluate(() => {
+      window.__testPointer = null;
+      window.__testPresses = 0;
+      addEventListener('mousemove', (event) => (window.__testPointer = [event.clientX, event.clientY]), true);
+      addEventListener('mousedown', () => (window.__testPresses += 1), true);
+    });
+    if (warmUp) this.focus.window = this.window;
+    let step = 0;
+    const entered = await waitFor(
+      async () => {
+        step += 1;
+        const at = [String(corner.left + 1 + (step % 2)), String(corner.top + 1)];
+        await x(this.env, 'xdotool', ['mousemove', '--sync', ...at, ...(warmUp ? ['click', '1'] : [])]);
+        const now = await seen();
+        return now.at && (!warmUp || now.pressed > 0) ? now.at : null;
+      },
+      { what: 'the page to see the pointer', timeout: 10_000, interval: 50 },
+    );
+    const target = { left: corner.left + 5, top: corner.top + 5 };
+    await x(this.env, 'xdotool', ['mousemove', '--sync', String(target.left), String(target.top)]);
+    const [left, top] = await waitFor(
+      async () => {
+        const { at } = await seen();
+        return at && (at[0] !== entered[0] || at[1] !== entered[1]) ? at : null;
+      },
+      { what: 'the page to see the pointer move', timeout: 10_000, interval: 20 },
+    );
+    this.origin = { left: target.left - left, top: target.top - top };
+  }
+
+  /** Which document the page shows, and how many presses it has seen. */
+  async pressesSeen() {
+    return /** @type {{ document: string | null, presses: number }} */ (
+      await this.evaluate(() => ({
+        document: window.__testDocument ?? null,
+        presses: window.__testPresses ?? 0,
+      }))
+    );
+  }
+
+  /**
+   * A point of the viewport on the screen.
+   * @param {number} left
+   * @param {number} top
+   */
+  toScreen(left, top) {
+    if (!this.origin) throw new Error('the viewport has not been placed yet');
+    return { left: Math.round(this.origin.left + left), top: Math.round(this.origin.top + top) };
   }
 
   /** @param {string} url */
@@ -467,7 +652,8 @@ export class WebKitPage {
         );
         return false;
       },
-      { what: `a viewport of ${width} × ${height}`, timeout: 10_000, interval: 200 },
+      { what: `a viewport of ${width} × ${height}`, timeout: DEFAULT_TIMEOUT_MS, interval: 200 },
     );
+    await this.placeViewport({ warmUp: false });
   }
 }

@@ -1,18 +1,20 @@
 // The HTTP proxy of one WebKit test browser. Every request of the page goes through it, so it
 // can do what WebDriver classic offers no command for: run scripts in each new document before
 // the page's own (they are put first in the head of every HTML answer), hear the page's console
-// lines, and keep the page off the network (only the loopback range is forwarded; anything
+// lines and its pointer, and keep the page off the network (only the loopback range is forwarded; anything
 // else fails at once).
 import { createServer, request as forward } from 'node:http';
 
 /** Where the console recorder sends its lines; the proxy answers it itself. */
 const CONSOLE_ADDRESS = 'http://console.webkit-test.invalid/';
 
-// Wraps the console's methods in the new document and sends each line, numbered, to the proxy.
-// The line's text is made as Chromium's is: each argument's string form (an object's is its
-// class name, as in Chromium's preview), one space between.
+// Wraps the console's methods in the new document and sends each line to the proxy at once, by a
+// synchronous request made with the request methods as they were at the start: a line is heard
+// before the page goes on, in order, as Chromium's console events are. The line's text is made
+// as Chromium's is: each argument's string form (an object's is its class name, as in
+// Chromium's preview), one space between.
 const CONSOLE_RECORDER = `(() => {
-  const send = navigator.sendBeacon.bind(navigator);
+  const { open, send, setRequestHeader } = XMLHttpRequest.prototype;
   const types = { log: 'log', info: 'info', warn: 'warning', error: 'error', debug: 'debug' };
   const text = (value) => {
     if (typeof value === 'string') return value;
@@ -21,15 +23,30 @@ const CONSOLE_RECORDER = `(() => {
     if (Array.isArray(value)) return 'Array(' + value.length + ')';
     return Object.getPrototypeOf(value)?.constructor?.name ?? 'Object';
   };
-  const page = Math.random().toString(36).slice(2);
-  let serial = 0;
   for (const [method, type] of Object.entries(types)) {
     const original = console[method].bind(console);
     console[method] = (...args) => {
-      send(${JSON.stringify(CONSOLE_ADDRESS)}, JSON.stringify({ page, serial: serial++, type, text: args.map(text).join(' ') }));
+      try {
+        const request = new XMLHttpRequest();
+        open.call(request, 'POST', ${JSON.stringify(CONSOLE_ADDRESS)}, false);
+        setRequestHeader.call(request, 'Content-Type', 'text/plain');
+        send.call(request, JSON.stringify({ type, text: args.map(text).join(' ') }));
+      } catch {
+        // A page that is going away sends no more.
+      }
       original(...args);
     };
   }
+})();`;
+
+// Notes where the page last saw the pointer and how many presses it has seen, so that input
+// can wait until the page has had it (GTK lets some input go by just after a window's
+// activation); each document is told apart by a token of its own.
+const POINTER_RECORDER = `(() => {
+  window.__testDocument = Math.random().toString(36).slice(2);
+  window.__testPresses = 0;
+  addEventListener('mousemove', (event) => { window.__testPointer = [event.clientX, event.clientY]; }, { capture: true, passive: true });
+  addEventListener('mousedown', () => { window.__testPresses += 1; }, { capture: true, passive: true });
 })();`;
 
 const LOOPBACK = /^(127\.\d+\.\d+\.\d+|localhost|\[::1\])$/;
@@ -44,27 +61,17 @@ const LOOPBACK = /^(127\.\d+\.\d+\.\d+|localhost|\[::1\])$/;
  */
 
 /**
- * Starts the proxy on 127.0.0.1. `onConsole` receives each console line of every document, in
- * the order its document wrote them.
+ * Starts the proxy on 127.0.0.1. `onConsole` receives each console line of every document, before
+ * the document goes on.
  * @param {{ onConsole: (record: ConsoleRecord) => void }} options
  * @returns {Promise<TestProxy>}
  */
 export async function startTestProxy({ onConsole }) {
   /** @type {string[]} */
-  const initScripts = [CONSOLE_RECORDER];
-  // Beacons can overtake each other: each document's lines are handed on by their number.
-  /** @type {Map<string, { next: number, waiting: Map<number, ConsoleRecord> }>} */
-  const documents = new Map();
+  const initScripts = [CONSOLE_RECORDER, POINTER_RECORDER];
   const receive = (/** @type {string} */ body) => {
-    const { page, serial, type, text } = JSON.parse(body);
-    const order = documents.get(page) ?? { next: 0, waiting: new Map() };
-    documents.set(page, order);
-    order.waiting.set(serial, { type, text });
-    for (let record = order.waiting.get(order.next); record; record = order.waiting.get(order.next)) {
-      order.waiting.delete(order.next);
-      order.next += 1;
-      onConsole(record);
-    }
+    const { type, text } = JSON.parse(body);
+    onConsole({ type, text });
   };
 
   const server = createServer((req, res) => {
@@ -74,7 +81,7 @@ export async function startTestProxy({ onConsole }) {
       req.on('data', (part) => parts.push(part));
       req.on('end', () => {
         receive(Buffer.concat(parts).toString('utf8'));
-        res.writeHead(204).end();
+        res.writeHead(204, { 'Access-Control-Allow-Origin': '*' }).end();
       });
       return;
     }
