@@ -88,7 +88,10 @@ async function browserWindow(env, driverPid) {
 async function openContext(desktop, focus, { viewport = { width: 1280, height: 850 } }) {
   /** @type {WebKitPage | undefined} */
   let page;
-  const proxy = await startTestProxy({ onConsole: (record) => page?.emitConsole(record) });
+  const proxy = await startTestProxy({
+    onConsole: (record) => page?.emit('console', { type: () => record.type, text: () => record.text }),
+    onPageError: (message) => page?.emit('pageerror', new Error(message)),
+  });
   const port = await freePort();
   const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
     env: { ...process.env, ...desktop.env },

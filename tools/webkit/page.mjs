@@ -396,18 +396,19 @@ export class WebKitPage {
   }
 
   /**
-   * Hands a console line of the page to the listeners.
-   * @param {{ type: string, text: string }} record
+   * Hands a console line or a page error to the listeners.
+   * @param {'console' | 'pageerror'} event
+   * @param {unknown} value
    */
-  emitConsole({ type, text }) {
-    const message = { type: () => type, text: () => text };
-    for (const listener of this.listeners.get('console') ?? []) listener(message);
+  emit(event, value) {
+    for (const listener of this.listeners.get(event) ?? []) listener(value);
   }
 
   /**
-   * Console lines, or the page's alert and confirm boxes: a box is looked for while a dialog
-   * listener is registered and handed to the listeners once; one of them answers it.
-   * @param {'console' | 'dialog'} event
+   * Console lines, errors that nothing caught, or the page's alert and confirm boxes: a box is
+   * looked for while a dialog listener is registered and handed to the listeners once; one of
+   * them answers it.
+   * @param {'console' | 'pageerror' | 'dialog'} event
    * @param {(value: any) => void} listener
    */
   on(event, listener) {
@@ -421,7 +422,7 @@ export class WebKitPage {
   }
 
   /**
-   * @param {'console' | 'dialog'} event
+   * @param {'console' | 'pageerror' | 'dialog'} event
    * @param {(value: any) => void} listener
    */
   once(event, listener) {

@@ -23,20 +23,27 @@ const CONSOLE_RECORDER = `(() => {
     if (Array.isArray(value)) return 'Array(' + value.length + ')';
     return Object.getPrototypeOf(value)?.constructor?.name ?? 'Object';
   };
+  const report = (record) => {
+    try {
+      const request = new XMLHttpRequest();
+      open.call(request, 'POST', ${JSON.stringify(CONSOLE_ADDRESS)}, false);
+      setRequestHeader.call(request, 'Content-Type', 'text/plain');
+      send.call(request, JSON.stringify(record));
+    } catch {
+      // A page that is going away sends no more.
+    }
+  };
   for (const [method, type] of Object.entries(types)) {
     const original = console[method].bind(console);
     console[method] = (...args) => {
-      try {
-        const request = new XMLHttpRequest();
-        open.call(request, 'POST', ${JSON.stringify(CONSOLE_ADDRESS)}, false);
-        setRequestHeader.call(request, 'Content-Type', 'text/plain');
-        send.call(request, JSON.stringify({ type, text: args.map(text).join(' ') }));
-      } catch {
-        // A page that is going away sends no more.
-      }
+      report({ type, text: args.map(text).join(' ') });
       original(...args);
     };
   }
+  // Errors that nothing caught, as Playwright's page errors: their message.
+  const message = (error, fallback) => (error instanceof Error ? error.message : fallback ?? String(error));
+  addEventListener('error', (event) => report({ type: 'pageerror', text: message(event.error, event.message) }));
+  addEventListener('unhandledrejection', (event) => report({ type: 'pageerror', text: message(event.reason) }));
 })();`;
 
 // Notes where the page last saw the pointer and how many presses it has seen, so that input
@@ -61,17 +68,18 @@ const LOOPBACK = /^(127\.\d+\.\d+\.\d+|localhost|\[::1\])$/;
  */
 
 /**
- * Starts the proxy on 127.0.0.1. `onConsole` receives each console line of every document, before
- * the document goes on.
- * @param {{ onConsole: (record: ConsoleRecord) => void }} options
+ * Starts the proxy on 127.0.0.1. `onConsole` receives each console line of every document, and
+ * `onPageError` the message of each error that nothing caught, before the document goes on.
+ * @param {{ onConsole: (record: ConsoleRecord) => void, onPageError: (message: string) => void }} options
  * @returns {Promise<TestProxy>}
  */
-export async function startTestProxy({ onConsole }) {
+export async function startTestProxy({ onConsole, onPageError }) {
   /** @type {string[]} */
   const initScripts = [CONSOLE_RECORDER, POINTER_RECORDER];
   const receive = (/** @type {string} */ body) => {
     const { type, text } = JSON.parse(body);
-    onConsole({ type, text });
+    if (type === 'pageerror') onPageError(text);
+    else onConsole({ type, text });
   };
 
   const server = createServer((req, res) => {
