@@ -412,7 +412,7 @@ export class WebKitPage {
    * @param {(value: any) => void} listener
    */
   on(event, listener) {
-    if (event !== 'console' && event !== 'dialog')
+    if (!['console', 'pageerror', 'dialog'].includes(event))
       throw new Error(`the WebKit test page has no event ${event}`);
     const listeners = this.listeners.get(event) ?? new Set();
     listeners.add(listener);
