@@ -242,16 +242,7 @@ export class WebKitLocator {
         // field too closely, or that follows two motions at once. Each attempt moves a pixel
         // from the last, as the first motion on a new document may go by unseen.
         const at = this.page.toScreen(point.x + (attempt++ % 2), point.y);
-        await this.page.input([
-          'mousemove',
-          '--sync',
-          String(at.left),
-          String(at.top),
-          'sleep',
-          '0.05',
-          'click',
-          '1',
-        ]);
+        await this.page.input(['mousemove', String(at.left), String(at.top), 'sleep', '0.05', 'click', '1']);
         const after = await waitFor(
           async () => {
             // A press that opened an alert or confirm box has gone through; the page then answers no script.
@@ -376,7 +367,7 @@ export class WebKitPage {
           async () => {
             // From a pixel beside every other time, so that each attempt is a motion.
             const at = this.toScreen(attempt++ % 2 ? (x > 0 ? x - 1 : x + 1) : x, y);
-            await this.input(['mousemove', '--sync', String(at.left), String(at.top)]);
+            await this.input(['mousemove', String(at.left), String(at.top)]);
             const seen = /** @type {[number, number] | null} */ (
               await this.evaluate(() => window.__testPointer ?? null)
             );
@@ -468,7 +459,8 @@ export class WebKitPage {
 
   /**
    * Real X input on the window, in one xdotool run, as each start of it is slow on a busy
-   * machine. The window is raised and given the focus only when another window of the desktop
+   * machine. Moves go without --sync, which waits some 15 s for a move to where the pointer
+   * already is; the X server handles one client's input in order anyway. The window is raised and given the focus only when another window of the desktop
    * had it: GTK lets the first events after an activation go by.
    * @param {string[]} args xdotool's commands, chained
    */
@@ -510,14 +502,14 @@ export class WebKitPage {
       async () => {
         step += 1;
         const at = [String(corner.left + 1 + (step % 2)), String(corner.top + 1)];
-        await x(this.env, 'xdotool', ['mousemove', '--sync', ...at, ...(warmUp ? ['click', '1'] : [])]);
+        await x(this.env, 'xdotool', ['mousemove', ...at, ...(warmUp ? ['click', '1'] : [])]);
         const now = await seen();
         return now.at && (!warmUp || now.pressed > 0) ? now.at : null;
       },
       { what: 'the page to see the pointer', timeout: 10_000, interval: 50 },
     );
     const target = { left: corner.left + 5, top: corner.top + 5 };
-    await x(this.env, 'xdotool', ['mousemove', '--sync', String(target.left), String(target.top)]);
+    await x(this.env, 'xdotool', ['mousemove', String(target.left), String(target.top)]);
     const [left, top] = await waitFor(
       async () => {
         const { at } = await seen();
