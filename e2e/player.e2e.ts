@@ -371,7 +371,7 @@ describe('failures', () => {
     }
   });
 
-  it('counts one fatal error and shows no panel when the manifest cannot be loaded', async () => {
+  it('asks again for a manifest that cannot be loaded, ever later, and shows the panel at the fourth fatal error', async () => {
     const { context, page, consoleLines } = await openPage(rig.browser);
     try {
       await page.clock.install();
@@ -379,27 +379,46 @@ describe('failures', () => {
       await openLoginPage(page);
       await logIn(page);
       await enterSection(page, 'TV ao Vivo');
+      // From here on page time moves only by the steps below.
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
       rig.panel.setFaults([{ path: '^/live/.*\\.m3u8$', status: 404 }]);
       await entryCells(page).first().click();
       await page.locator(VIDEO).waitFor();
-      // The library does not retry a 404: the first answer is the fatal error.
-      await expect.poll(() => fatalCount(consoleLines)).toBeGreaterThan(0);
-      const manifestRequests = () =>
-        rig.panel.requests.filter((request) => request.path.endsWith('.m3u8')).length;
       const manifestsOpened = async () =>
         (await openedPaths(page)).filter((path) => path.endsWith('.m3u8')).length;
-      const requestsAtFailure = manifestRequests();
-      expect(await manifestsOpened()).toBe(requestsAtFailure);
-      // The recovery does not ask for the manifest again, so nothing else fails. A clock step
-      // returns once the timers due in it have run, and the page notes each request as it opens it.
-      for (let step = 0; step < 3; step += 1) {
-        await page.clock.fastForward(6_000);
-        expect(await manifestsOpened()).toBe(requestsAtFailure);
+      const manifestsAnswered = () =>
+        rig.panel.requests.filter((request) => request.path.endsWith('.m3u8') && request.status === 404)
+          .length;
+      const panelShown = () => page.getByText(PANEL_TITLE).count();
+      // The library does not retry a 404: each answer is a fatal error, and the page asks for
+      // the manifest again 1, 2 and 4 s after the first three. A clock step returns once the
+      // timers due in it have run, and the page notes each request as it opens it.
+      await expect.poll(() => fatalCount(consoleLines)).toBe(1);
+      for (const [failures, delay] of [
+        [1, 1000],
+        [2, 2000],
+        [3, 4000],
+      ]) {
+        expect(await panelShown()).toBe(0);
+        await page.clock.fastForward(delay - 1);
+        expect(await manifestsOpened()).toBe(failures);
+        await page.clock.fastForward(1);
+        expect(await manifestsOpened()).toBe(failures + 1);
+        await expect.poll(manifestsAnswered).toBe(failures + 1);
+        await expect.poll(() => fatalCount(consoleLines)).toBe(failures + 1);
       }
-      expect(linesWith(consoleLines, 'HLS Error: networkError manifestLoadError true')).toHaveLength(1);
-      expect(fatalCount(consoleLines)).toBe(1);
-      expect(manifestRequests()).toBe(requestsAtFailure);
-      expect(await page.getByText(PANEL_TITLE).count()).toBe(0);
+      await page.getByText(PANEL_TITLE).waitFor();
+      await expect(page.getByText('networkError: manifestLoadError').count()).resolves.toBe(1);
+      expect(linesWith(consoleLines, 'HLS Error: networkError manifestLoadError true')).toHaveLength(4);
+      expectNoCredentials(consoleLines, ['demo', 'secret']);
+
+      // A request is still due; the back arrow cancels it.
+      await page.locator('.player-fullscreen-container svg').first().click();
+      await page.locator('.player-fullscreen-container').waitFor({ state: 'detached' });
+      await page.clock.fastForward(60_000);
+      expect(await manifestsOpened()).toBe(4);
+      expect(rig.panel.requests.filter((request) => request.path.endsWith('.m3u8'))).toHaveLength(4);
+      expect(fatalCount(consoleLines)).toBe(4);
     } finally {
       await context.close();
     }
