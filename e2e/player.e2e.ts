@@ -306,6 +306,67 @@ describe('playback', () => {
   });
 });
 
+describe('stall watch', () => {
+  it('leaves alone a channel that plays, is paused, is sought in and waits for data', async () => {
+    const { context, page, consoleLines } = await openPage(rig.browser);
+    try {
+      await page.clock.install();
+      await openLoginPage(page);
+      await logIn(page);
+      await enterSection(page, 'TV ao Vivo');
+      // Segments from the eleventh (20 s) on come slowly: a seek there waits for its data.
+      rig.panel.setFaults([{ path: '^/live/.*/seg01\\d\\.ts$', bytesPerSecond: 1000 }]);
+      await entryCells(page).first().click();
+      const video = page.locator(VIDEO);
+      const watchLines = () =>
+        consoleLines.filter(
+          (line) =>
+            line.text.startsWith('Playback stalled') ||
+            line.text.startsWith('HLS Error: mediaError bufferStalledError true'),
+        );
+      const state = () =>
+        video.evaluate((element: HTMLVideoElement) => ({
+          currentTime: element.currentTime,
+          seeking: element.seeking,
+          readyState: element.readyState,
+          haveFutureData: HTMLMediaElement.HAVE_FUTURE_DATA,
+        }));
+
+      await playedPast(page, 2.5);
+      expect(watchLines()).toEqual([]);
+
+      await video.evaluate((element: HTMLVideoElement) => element.pause());
+      const pausedAt = (await state()).currentTime;
+      // Page time runs on by more than the watch's limit, its timers all firing.
+      await page.clock.runFor(10_000);
+      expect((await state()).currentTime).toBe(pausedAt);
+      expect(watchLines()).toEqual([]);
+
+      await video.evaluate((element: HTMLVideoElement) => {
+        element.currentTime = 12;
+        return element.play();
+      });
+      await playedPast(page, 12.5);
+      expect(watchLines()).toEqual([]);
+
+      await video.evaluate((element: HTMLVideoElement) => {
+        element.currentTime = 25;
+      });
+      await expect
+        .poll(async () => {
+          const now = await state();
+          return now.currentTime === 25 && now.readyState < now.haveFutureData;
+        })
+        .toBe(true);
+      await page.clock.runFor(10_000);
+      expect(await state()).toMatchObject({ currentTime: 25 });
+      expect(watchLines()).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('failures', () => {
   it('asks the library to load again after each fatal network error and shows the panel at the fourth', async () => {
     const { context, page, consoleLines } = await openPage(rig.browser);

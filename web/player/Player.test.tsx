@@ -2,6 +2,8 @@ import { StrictMode } from 'react';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Player, type PlayerProps } from './Player';
+import { FROZEN_START, scriptMediaState } from './scriptedMedia';
+import { STALL_LIMIT_MS } from './stallWatch';
 
 // jsdom has no media source, so hls.js cannot run here: a minimal stand-in records what the
 // player asks of it and lets the test raise its events. The browser tests use the real library.
@@ -429,6 +431,75 @@ describe('failed playlists', () => {
     vi.advanceTimersByTime(60_000);
     expect(count('loadSource')).toBe(1);
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe('stalled playback', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+
+  const stallLines = () => logSpy.mock.calls.filter(([line]) => line === 'Playback stalled, seeking again');
+
+  it('seeks again where a frozen start stands, then counts each further stall as a fatal media error', () => {
+    const { video } = renderPlayer();
+    act(() => lastHls().emit('hlsManifestParsed'));
+    const state = scriptMediaState(video, FROZEN_START);
+    const seeks: number[] = [];
+    Object.defineProperty(video, 'currentTime', {
+      configurable: true,
+      get: () => state.currentTime,
+      set: (value: number) => seeks.push(value),
+    });
+    video.dispatchEvent(new Event('seeking'));
+    act(() => vi.advanceTimersByTime(STALL_LIMIT_MS));
+    expect(seeks).toEqual([0.1]);
+    expect(stallLines()).toHaveLength(1);
+    expect(errorSpy).not.toHaveBeenCalled();
+    for (let stall = 1; stall <= 4; stall += 1) {
+      expect(screen.queryByText('Erro na Reprodução')).toBeNull();
+      act(() => vi.advanceTimersByTime(STALL_LIMIT_MS));
+      expect(lastHls().calls.filter((call) => call === 'recoverMediaError')).toHaveLength(stall);
+    }
+    expect(errorSpy.mock.calls).toEqual(
+      Array.from({ length: 4 }, () => ['HLS Error:', 'mediaError', 'bufferStalledError', true]),
+    );
+    expect(screen.getByText('Erro na Reprodução')).toBeTruthy();
+    expect(screen.getByText('mediaError: bufferStalledError')).toBeTruthy();
+    expect(seeks).toEqual([0.1]);
+  });
+
+  it('mends a start that stays black at 0 with data from 0.02 on by seeking to the data', () => {
+    const { video } = renderPlayer();
+    const state = scriptMediaState(video, { ...FROZEN_START, seeking: false, currentTime: 0 });
+    video.dispatchEvent(new Event('waiting'));
+    act(() => vi.advanceTimersByTime(STALL_LIMIT_MS));
+    expect(state.currentTime).toBe(0.02);
+    expect(stallLines()).toHaveLength(1);
+  });
+
+  it.each([
+    ['a paused element', { type: 'hls', streamUrl: LIVE_URL }, { paused: true }],
+    ['a film on the direct path', { type: 'vod', streamUrl: FILM_URL }, {}],
+  ])('leaves %s alone', (_case, props, change) => {
+    const { video } = renderPlayer(props);
+    const state = scriptMediaState(video, { ...FROZEN_START, ...change });
+    for (const name of ['play', 'waiting', 'seeking']) video.dispatchEvent(new Event(name));
+    act(() => vi.advanceTimersByTime(10 * STALL_LIMIT_MS));
+    expect(state.currentTime).toBe(0.1);
+    expect(stallLines()).toHaveLength(0);
+    expect(errorSpy).not.toHaveBeenCalled();
+  });
+
+  it('stops watching when the player is removed', () => {
+    const { video, unmount } = renderPlayer();
+    scriptMediaState(video, FROZEN_START);
+    video.dispatchEvent(new Event('seeking'));
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+    video.dispatchEvent(new Event('seeking'));
+    vi.advanceTimersByTime(10 * STALL_LIMIT_MS);
+    expect(stallLines()).toHaveLength(0);
   });
 });
 

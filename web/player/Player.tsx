@@ -3,6 +3,7 @@ import Hls, { type ErrorData, type Events } from 'hls.js';
 import { ArrowLeft } from 'lucide-react';
 import type { ProgressCallback } from '../browser/types';
 import { maskStreamUrl } from './maskStreamUrl';
+import { watchForStalls } from './stallWatch';
 import {
   PROGRESS_INTERVAL_MS,
   isErrorPanelVisible,
@@ -66,8 +67,10 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
       let levelLoaded = false;
       let playlistFailuresInARow = 0;
       let playlistRetry: ReturnType<typeof setTimeout> | undefined;
+      let stopStallWatch = () => {};
       stopHls = () => {
         clearTimeout(playlistRetry);
+        stopStallWatch();
         instance.destroy();
       };
       const askForPlaylistAgain = () => {
@@ -99,6 +102,23 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
             stopHls();
         }
       };
+
+      // A first stall is mended by seeking again where the element stands, which completes
+      // the seek that the engine left unfinished; a stall that outlasts it is a fatal media
+      // error in the library's own terms.
+      stopStallWatch = watchForStalls(video, (position, stallsInARow) => {
+        if (stallsInARow === 1) {
+          console.log('Playback stalled, seeking again');
+          video.currentTime = position;
+          return;
+        }
+        handleHlsError(Hls.Events.ERROR, {
+          type: Hls.ErrorTypes.MEDIA_ERROR,
+          details: Hls.ErrorDetails.BUFFER_STALLED_ERROR,
+          fatal: true,
+          error: new Error('the video stands still on buffered data'),
+        });
+      });
 
       instance.loadSource(streamUrl);
       instance.attachMedia(video);
