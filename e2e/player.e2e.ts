@@ -68,10 +68,22 @@ async function enterSection(page: Page, card: 'TV ao Vivo' | 'Filmes') {
   await entryCells(page).first().waitFor({ timeout: 10_000 });
 }
 
-async function playFirstEntry(page: Page, card: 'TV ao Vivo' | 'Filmes') {
-  await enterSection(page, card);
+async function openFirstEntry(page: Page) {
   await entryCells(page).first().click();
   await page.locator(VIDEO).waitFor();
+}
+
+async function playFirstEntry(page: Page, card: 'TV ao Vivo' | 'Filmes') {
+  await enterSection(page, card);
+  await openFirstEntry(page);
+}
+
+/** Logs in on a page whose clock the test moves, and opens the live section. */
+async function openLiveSectionOnPageClock(page: Page) {
+  await page.clock.install();
+  await openLoginPage(page);
+  await logIn(page);
+  await enterSection(page, 'TV ao Vivo');
 }
 
 /** Resolves with the player's time once its video plays past `seconds`. */
@@ -310,13 +322,10 @@ describe('stall watch', () => {
   it('leaves alone a channel that plays, is paused, is sought in and waits for data', async () => {
     const { context, page, consoleLines } = await openPage(rig.browser);
     try {
-      await page.clock.install();
-      await openLoginPage(page);
-      await logIn(page);
-      await enterSection(page, 'TV ao Vivo');
+      await openLiveSectionOnPageClock(page);
       // Segments from the eleventh (20 s) on come slowly: a seek there waits for its data.
       rig.panel.setFaults([{ path: '^/live/.*/seg01\\d\\.ts$', bytesPerSecond: 1000 }]);
-      await entryCells(page).first().click();
+      await openFirstEntry(page);
       const video = page.locator(VIDEO);
       const watchLines = () =>
         consoleLines.filter(
@@ -373,13 +382,9 @@ describe('failures', () => {
     try {
       // The library waits up to 8 s between its own retries of a segment; the page clock
       // skips those waits so that four fatal errors come within seconds.
-      await page.clock.install();
-      await openLoginPage(page);
-      await logIn(page);
-      await enterSection(page, 'TV ao Vivo');
+      await openLiveSectionOnPageClock(page);
       rig.panel.setFaults([{ path: '^/live/.*\\.ts$', status: 503, afterGood: 1 }]);
-      await entryCells(page).first().click();
-      await page.locator(VIDEO).waitFor();
+      await openFirstEntry(page);
 
       const fatalLines = () =>
         linesWith(consoleLines, 'Fatal network error encountered, trying to recover').length;
@@ -435,16 +440,12 @@ describe('failures', () => {
   it('asks again for a manifest that cannot be loaded, ever later, and shows the panel at the fourth fatal error', async () => {
     const { context, page, consoleLines } = await openPage(rig.browser);
     try {
-      await page.clock.install();
       await recordOpenedRequests(page);
-      await openLoginPage(page);
-      await logIn(page);
-      await enterSection(page, 'TV ao Vivo');
+      await openLiveSectionOnPageClock(page);
       // From here on page time moves only by the steps below.
       await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
       rig.panel.setFaults([{ path: '^/live/.*\\.m3u8$', status: 404 }]);
-      await entryCells(page).first().click();
-      await page.locator(VIDEO).waitFor();
+      await openFirstEntry(page);
       const manifestsOpened = async () =>
         (await openedPaths(page)).filter((path) => path.endsWith('.m3u8')).length;
       const manifestsAnswered = () =>
