@@ -1,6 +1,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { openPage, type ConsoleLine } from './support/browser';
+import { ENGINE } from './support/engine';
 import { fillLoginForm } from './support/login';
 import { setupRig } from './support/rig';
 
@@ -336,27 +337,29 @@ describe('stall watch', () => {
       const state = () =>
         video.evaluate((element: HTMLVideoElement) => ({
           currentTime: element.currentTime,
-          seeking: element.seeking,
           readyState: element.readyState,
           haveFutureData: HTMLMediaElement.HAVE_FUTURE_DATA,
         }));
 
       await playedPast(page, 2.5);
-      expect(watchLines()).toEqual([]);
+      // Chromium's start never stalls; WebKitGTK's may leave its first seek unfinished, which
+      // is the watch's to mend. From here on the watch has nothing to do.
+      const atStart = watchLines().length;
+      if (ENGINE === 'chromium') expect(atStart).toBe(0);
 
       await video.evaluate((element: HTMLVideoElement) => element.pause());
       const pausedAt = (await state()).currentTime;
       // Page time runs on by more than the watch's limit, its timers all firing.
       await page.clock.runFor(10_000);
       expect((await state()).currentTime).toBe(pausedAt);
-      expect(watchLines()).toEqual([]);
+      expect(watchLines()).toHaveLength(atStart);
 
       await video.evaluate((element: HTMLVideoElement) => {
         element.currentTime = 12;
         return element.play();
       });
       await playedPast(page, 12.5);
-      expect(watchLines()).toEqual([]);
+      expect(watchLines()).toHaveLength(atStart);
 
       await video.evaluate((element: HTMLVideoElement) => {
         element.currentTime = 25;
@@ -369,7 +372,7 @@ describe('stall watch', () => {
         .toBe(true);
       await page.clock.runFor(10_000);
       expect(await state()).toMatchObject({ currentTime: 25 });
-      expect(watchLines()).toEqual([]);
+      expect(watchLines()).toHaveLength(atStart);
     } finally {
       await context.close();
     }

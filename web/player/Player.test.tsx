@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Player, type PlayerProps } from './Player';
 import { FROZEN_START, scriptMediaState } from './scriptedMedia';
-import { STALL_LIMIT_MS } from './stallWatch';
+import { STALL_LIMIT_MS, STALL_SEEKS } from './stallWatch';
 
 // jsdom has no media source, so hls.js cannot run here: a minimal stand-in records what the
 // player asks of it and lets the test raise its events. The browser tests use the real library.
@@ -441,7 +441,7 @@ describe('stalled playback', () => {
 
   const stallLines = () => logSpy.mock.calls.filter(([line]) => line === 'Playback stalled, seeking again');
 
-  it('seeks again where a frozen start stands, then counts each further stall as a fatal media error', () => {
+  it('seeks again where a frozen start stands, twice, then counts each further stall as a fatal media error', () => {
     const { video } = renderPlayer();
     act(() => lastHls().emit('hlsManifestParsed'));
     const state = scriptMediaState(video, FROZEN_START);
@@ -452,9 +452,9 @@ describe('stalled playback', () => {
       set: (value: number) => seeks.push(value),
     });
     video.dispatchEvent(new Event('seeking'));
-    act(() => vi.advanceTimersByTime(STALL_LIMIT_MS));
-    expect(seeks).toEqual([0.1]);
-    expect(stallLines()).toHaveLength(1);
+    act(() => vi.advanceTimersByTime(STALL_SEEKS * STALL_LIMIT_MS));
+    expect(seeks).toEqual([0.1, 0.1]);
+    expect(stallLines()).toHaveLength(2);
     expect(errorSpy).not.toHaveBeenCalled();
     for (let stall = 1; stall <= 4; stall += 1) {
       expect(screen.queryByText('Erro na Reprodução')).toBeNull();
@@ -466,7 +466,7 @@ describe('stalled playback', () => {
     );
     expect(screen.getByText('Erro na Reprodução')).toBeTruthy();
     expect(screen.getByText('mediaError: bufferStalledError')).toBeTruthy();
-    expect(seeks).toEqual([0.1]);
+    expect(seeks).toEqual([0.1, 0.1]);
   });
 
   it('mends a start that stays black at 0 with data from 0.02 on by seeking to the data', () => {

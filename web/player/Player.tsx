@@ -3,7 +3,7 @@ import Hls, { type ErrorData, type Events } from 'hls.js';
 import { ArrowLeft } from 'lucide-react';
 import type { ProgressCallback } from '../browser/types';
 import { maskStreamUrl } from './maskStreamUrl';
-import { watchForStalls } from './stallWatch';
+import { STALL_SEEKS, watchForStalls } from './stallWatch';
 import {
   PROGRESS_INTERVAL_MS,
   isErrorPanelVisible,
@@ -103,11 +103,11 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
         }
       };
 
-      // A first stall is mended by seeking again where the element stands, which completes
-      // the seek that the engine left unfinished; a stall that outlasts it is a fatal media
-      // error in the library's own terms.
+      // Seeking again where the element stands completes the seek that the engine left
+      // unfinished; a stall that outlasts the seeks is a fatal media error in the library's
+      // own terms, and its recovery follows.
       stopStallWatch = watchForStalls(video, (position, stallsInARow) => {
-        if (stallsInARow === 1) {
+        if (stallsInARow <= STALL_SEEKS) {
           console.log('Playback stalled, seeking again');
           video.currentTime = position;
           return;

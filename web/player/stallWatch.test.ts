@@ -78,11 +78,11 @@ describe('watchForStalls', () => {
     expect(onStall).toHaveBeenCalledTimes(1);
   });
 
-  it.each<[string, Partial<MediaState>]>([
-    ['plays', { seeking: false, readyState: HTMLMediaElement.HAVE_ENOUGH_DATA }],
-    ['is paused', { paused: true }],
-    ['has ended', { ended: true }],
-  ])('stops looking once the element %s, and counts afresh after', (_case, change) => {
+  it.each<[string, Partial<MediaState>, number]>([
+    ['plays', { seeking: false, readyState: HTMLMediaElement.HAVE_ENOUGH_DATA }, 1],
+    ['is paused', { paused: true }, 2],
+    ['has ended', { ended: true }, 2],
+  ])('stops looking once the element %s; the next stall is number %s', (_case, change, next) => {
     const { video, state, onStall } = watch();
     video.dispatchEvent(new Event('seeking'));
     vi.advanceTimersByTime(STALL_LIMIT_MS);
@@ -90,11 +90,11 @@ describe('watchForStalls', () => {
     vi.advanceTimersByTime(STALL_CHECK_MS);
     expect(vi.getTimerCount()).toBe(0);
     Object.assign(state, FROZEN_START);
-    video.dispatchEvent(new Event('seeking'));
+    video.dispatchEvent(new Event('play'));
     vi.advanceTimersByTime(STALL_LIMIT_MS);
     expect(onStall.mock.calls).toEqual([
       [0.1, 1],
-      [0.1, 1],
+      [0.1, next],
     ]);
   });
 
@@ -108,7 +108,7 @@ describe('watchForStalls', () => {
     expect(onStall).not.toHaveBeenCalled();
   });
 
-  it('reports nothing while the element waits for data, and counts afresh once it has it', () => {
+  it('reports nothing while the element waits for data, and a stall once it has it', () => {
     const { video, state, onStall } = watch({ ...FROZEN_START, currentTime: 20 });
     video.dispatchEvent(new Event('seeking'));
     vi.advanceTimersByTime(10 * STALL_LIMIT_MS);

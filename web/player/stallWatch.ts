@@ -15,6 +15,9 @@ const MIN_DATA_AHEAD_S = 1;
 /** A position this little before buffered data counts as at its start, as at 0 before a first segment that starts later. */
 const START_GAP_S = 0.5;
 
+/** How many stalls in a row are answered by seeking again before one counts as a fatal error. */
+export const STALL_SEEKS = 2;
+
 const WATCH_EVENTS = ['play', 'waiting', 'seeking'] as const;
 
 /**
@@ -36,8 +39,8 @@ export function stalledPosition(video: HTMLMediaElement): number | null {
 /**
  * From each `play`, `waiting` or `seeking` event of the element until it plays, is paused or
  * has ended, calls `onStall` each time the element has stood still in a stalled position for
- * STALL_LIMIT_MS, with that position and the number of stalls since it was last out of that
- * state (1 for the first). Returns the function that ends the watch.
+ * STALL_LIMIT_MS, with that position and the number of stalls since the element last played
+ * (1 for the first). Returns the function that ends the watch.
  */
 export function watchForStalls(
   video: HTMLMediaElement,
@@ -54,6 +57,7 @@ export function watchForStalls(
   };
   const check = () => {
     const playing = video.readyState >= HTMLMediaElement.HAVE_FUTURE_DATA && !video.seeking;
+    if (playing) stalls = 0;
     if (video.paused || video.ended || playing) {
       stopChecks();
       return;
@@ -61,7 +65,6 @@ export function watchForStalls(
     const position = stalledPosition(video);
     const moved = video.currentTime !== lastTime;
     lastTime = video.currentTime;
-    if (position === null) stalls = 0;
     if (position === null || moved) {
       stillFor = 0;
       return;
@@ -76,7 +79,6 @@ export function watchForStalls(
     if (timer !== undefined) return;
     lastTime = video.currentTime;
     stillFor = 0;
-    stalls = 0;
     timer = setInterval(check, STALL_CHECK_MS);
   };
 
