@@ -480,7 +480,9 @@ describe('failures', () => {
       // A request is still due; the back arrow cancels it.
       await page.locator('.player-fullscreen-container svg').first().click();
       await page.locator('.player-fullscreen-container').waitFor({ state: 'detached' });
-      await page.clock.fastForward(60_000);
+      // A minute in steps: WebKitGTK's driver times a script out with the page's own timers,
+      // which one jump past its 30 s would fire.
+      for (let step = 0; step < 3; step += 1) await page.clock.fastForward(20_000);
       expect(await manifestsOpened()).toBe(4);
       expect(rig.panel.requests.filter((request) => request.path.endsWith('.m3u8'))).toHaveLength(4);
       expect(fatalCount(consoleLines)).toBe(4);
