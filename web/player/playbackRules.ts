@@ -11,8 +11,8 @@ export const FATAL_ERROR_PANEL_LIMIT = 3;
  * up to the cap. The same pace as the library's own retries of a manifest, so that a provider
  * that answers 404 at once is not asked in a loop.
  */
-export const PLAYLIST_RETRY_DELAY_MS = 1000;
-export const PLAYLIST_RETRY_DELAY_CAP_MS = 8000;
+const PLAYLIST_RETRY_DELAY_MS = 1000;
+const PLAYLIST_RETRY_DELAY_CAP_MS = 8000;
 
 const PLAYLIST_FAILURES: ReadonlySet<string> = new Set<string>([
   Hls.ErrorDetails.MANIFEST_LOAD_ERROR,

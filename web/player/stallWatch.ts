@@ -39,8 +39,8 @@ export function stalledPosition(video: HTMLMediaElement): number | null {
 /**
  * From each `play`, `waiting` or `seeking` event of the element until it plays, is paused or
  * has ended, calls `onStall` each time the element has stood still in a stalled position for
- * STALL_LIMIT_MS, with that position and the number of stalls since the element last played
- * (1 for the first). Returns the function that ends the watch.
+ * STALL_LIMIT_MS, with that position and the number of stalls since the element last could
+ * play (1 for the first). Returns the function that ends the watch.
  */
 export function watchForStalls(
   video: HTMLMediaElement,
@@ -56,9 +56,9 @@ export function watchForStalls(
     timer = undefined;
   };
   const check = () => {
-    const playing = video.readyState >= HTMLMediaElement.HAVE_FUTURE_DATA && !video.seeking;
-    if (playing) stalls = 0;
-    if (video.paused || video.ended || playing) {
+    const canPlay = video.readyState >= HTMLMediaElement.HAVE_FUTURE_DATA && !video.seeking;
+    if (canPlay) stalls = 0;
+    if (video.paused || video.ended || canPlay) {
       stopChecks();
       return;
     }
