@@ -120,6 +120,9 @@ async function openContext(desktop, focus, { viewport = { width: 1280, height: 8
         'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
         // The page's alert and confirm boxes wait for a listener to answer them.
         unhandledPromptBehavior: 'ignore',
+        // The driver times a page script out by the page's own timers, which a page clock moves:
+        // a limit beyond any jump of it; a script that hangs meets the test's own limit first.
+        timeouts: { script: 3_600_000 },
         proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port}` },
       },
     });
