@@ -17,7 +17,14 @@ import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
 import { collectedHeap } from '../tools/heap.mjs';
 import { waitFor } from '../tools/desktop/wait.mjs';
-import { median, openBenchPage, pairedRatios, printFigure, startReferenceSite } from './support.mjs';
+import {
+  median,
+  openBenchPage,
+  pairedRatios,
+  printFigure,
+  referenceSectionPage,
+  startReferenceSite,
+} from './support.mjs';
 
 // BENCH_SIZES and BENCH_RUNS (comma-separated sizes, a run count) shorten a run while developing.
 const SIZES = process.env.BENCH_SIZES?.split(',').map(Number) ?? [25_000, 100_000, 250_000, 500_000];
@@ -158,9 +165,7 @@ async function openApp(browser, site, panel) {
 async function openReference(browser, reference, panel) {
   const { context, page } = await openBenchPage(browser, PROBE);
   page.setDefaultTimeout(WAIT_MS);
-  await page.goto(
-    `${reference.url}section.html?section=live&panel=${encodeURIComponent(panel.url)}&username=demo&password=secret`,
-  );
+  await page.goto(referenceSectionPage(reference.url, 'live', panel));
   await page.locator('body[data-ready]').waitFor();
   // As the page's run does it: the DevTools session that reads the heap is opened, and the heap
   // read once, well before the click, not just before it.

@@ -8,7 +8,15 @@ import { launchChromium } from '../tools/chromium.mjs';
 import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
-import { ROOT, median, openBenchPage, pairedRatios, printFigure, startReferenceSite } from './support.mjs';
+import {
+  ROOT,
+  median,
+  openBenchPage,
+  pairedRatios,
+  printFigure,
+  referenceSectionPage,
+  startReferenceSite,
+} from './support.mjs';
 
 // BENCH_RUNS (a run count) shortens a run while developing; BENCH_VERBOSE prints every run, with
 // when the address was sealed and the source set.
@@ -91,13 +99,7 @@ async function openApp(browser, site, panel, stream) {
 
 async function openReference(browser, reference, panel, stream) {
   const { context, page } = await openBenchPage(browser, FIRST_FRAME_PROBE);
-  const query = new URLSearchParams({
-    section: stream.section,
-    panel: panel.url,
-    username: 'demo',
-    password: 'secret',
-  });
-  await page.goto(`${reference.url}section.html?${query}`);
+  await page.goto(referenceSectionPage(reference.url, stream.section, panel));
   await page.locator('body[data-ready]').waitFor({ timeout: 15_000 });
   await page.locator('.category-card').click({ timeout: 15_000 });
   return { context, page };

@@ -10,8 +10,15 @@ import type { RecordedRequest } from '../../tools/fake-panel/server.mjs';
 import { activate, clickAt, closeWindow, pressKeys, typeText } from '../../tools/desktop/x11.mjs';
 import { waitFor } from '../../tools/desktop/wait.mjs';
 import { logFile, ROOT, setupRig, userFolder } from './support/rig';
-import { shootUntil } from './support/screen';
-import { PLACES, showsDashboard, showsGrid, showsLoginForm, showsPicker, showsPlayer } from './support/page';
+import { shootUntil } from '../../tools/desktop/screen.mjs';
+import {
+  PLACES,
+  showsDashboard,
+  showsGrid,
+  showsLoginForm,
+  showsPicker,
+  showsPlayer,
+} from '../../tools/desktop/page-layout.mjs';
 import { answer, pickFile, waitForDialog, waitForMessageBox } from './support/dialogs';
 import { filesHolding, readLocalStorage } from './support/stores';
 
