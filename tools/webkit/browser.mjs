@@ -75,7 +75,9 @@ async function browserWindow(env, driverPid) {
 }
 
 /**
- * @typedef {{ viewport?: { width: number, height: number } }} ContextOptions
+ * The hosts (`host:port`) in `noProxy` are reached without the proxy: no init script or
+ * console line comes from a document of theirs.
+ * @typedef {{ viewport?: { width: number, height: number }, noProxy?: string[] }} ContextOptions
  * @typedef {Awaited<ReturnType<typeof openContext>>} WebKitContext
  */
 
@@ -85,7 +87,7 @@ async function browserWindow(env, driverPid) {
  * @param {{ window?: string }} focus which window of the desktop has the focus
  * @param {ContextOptions} options
  */
-async function openContext(desktop, focus, { viewport = { width: 1280, height: 850 } }) {
+async function openContext(desktop, focus, { viewport = { width: 1280, height: 850 }, noProxy = [] }) {
   /** @type {WebKitPage | undefined} */
   let page;
   const proxy = await startTestProxy({ onConsole: (record) => page?.emitConsole(record) });
@@ -117,7 +119,7 @@ async function openContext(desktop, focus, { viewport = { width: 1280, height: 8
         'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
         // The page's alert and confirm boxes wait for a listener to answer them.
         unhandledPromptBehavior: 'ignore',
-        proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port}` },
+        proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port}`, noProxy },
       },
     });
     const window = await browserWindow(desktop.env, /** @type {number} */ (driver.pid));
