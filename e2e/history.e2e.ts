@@ -6,6 +6,7 @@ import { buildCatalogue, resolveSizes } from '../tools/fake-panel/catalogue.mjs'
 import { openPage, type ConsoleLine } from './support/browser';
 import { loginThroughForm } from './support/login';
 import { setupRig } from './support/rig';
+import { closePlayer, enterSection, goHome, streamPaths } from './support/screens';
 
 interface Entry {
   name: string;
@@ -61,24 +62,6 @@ async function withPage(
 const stored = (page: Page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem('yarelotv_data_demo') ?? 'null') as StoredData);
 
-const streamPaths = () =>
-  rig.panel.requests.map((r) => r.path).filter((p) => /^\/(live|movie|series)\//.test(p));
-
-async function enter(page: Page, card: string) {
-  await page.locator('.category-card', { hasText: card }).click();
-  await page.locator('.items-grid > .grid-item').first().waitFor(WAIT);
-}
-
-async function closePlayer(page: Page) {
-  await page.locator('.player-fullscreen-container svg').first().click();
-  await page.locator('.player-fullscreen-container').waitFor({ state: 'detached', ...WAIT });
-}
-
-async function goHome(page: Page) {
-  await page.locator('.sidebar .sidebar-header svg').click();
-  await page.locator('.dashboard-header').waitFor(WAIT);
-}
-
 /** Every stored address is protected, and no address of the account appears in clear. */
 async function expectProtected(page: Page) {
   const raw = await page.evaluate(() => localStorage.getItem('yarelotv_data_demo') ?? '');
@@ -99,7 +82,7 @@ async function expectProtected(page: Page) {
 describe('play requests', () => {
   it('plays a channel by its live address, records it first in the channels and returns to the same list', async () => {
     await withPage(async (page, consoleLines) => {
-      await enter(page, 'TV ao Vivo');
+      await enterSection(page, 'TV ao Vivo', WAIT);
       await page.locator('.sidebar .list-item', { hasText: 'Esportes' }).click();
       await page.getByPlaceholder('Pesquisar...').fill('');
       const channel = catalogue.live.entries.find((e) => String(e.category_id) === '2') as Entry;
@@ -107,11 +90,13 @@ describe('play requests', () => {
       const player = page.locator('.player-fullscreen-container');
       await player.waitFor(WAIT);
       await expect(player.innerText()).resolves.toContain(channel.name);
-      await expect.poll(streamPaths, WAIT).toContain(`/live/demo/secret/${channel.stream_id}.m3u8`);
+      await expect
+        .poll(() => streamPaths(rig.panel), WAIT)
+        .toContain(`/live/demo/secret/${channel.stream_id}.m3u8`);
       expect(consoleLines.map((l) => l.text)).toContain(`[HISTORY] Recording channel: ${channel.name}`);
       expect(consoleLines.some((l) => l.text.includes('/demo/secret/'))).toBe(false);
 
-      await closePlayer(page);
+      await closePlayer(page, WAIT);
       await expect(page.locator('.sidebar .list-item.active').allTextContents()).resolves.toEqual([
         'Esportes',
       ]);
@@ -126,7 +111,7 @@ describe('play requests', () => {
       });
       expect(data.history.continueWatching).toEqual([]);
 
-      await goHome(page);
+      await goHome(page, WAIT);
       const card = page.locator('.home-section', { hasText: 'Canais' }).locator('.mini-card');
       await expect(card.locator('.card-title').allTextContents()).resolves.toEqual([channel.name]);
     });
@@ -134,7 +119,7 @@ describe('play requests', () => {
 
   it('plays a film by its film address, feeds continue watching and resumes it from its card', async () => {
     await withPage(async (page, consoleLines) => {
-      await enter(page, 'Filmes');
+      await enterSection(page, 'Filmes', WAIT);
       const film = catalogue.vod.entries[0];
       const address = `${rig.panel.url}/movie/demo/secret/${film.stream_id}.${film.container_extension}`;
       await page.locator('.grid-item', { hasText: film.name }).click();
@@ -146,14 +131,14 @@ describe('play requests', () => {
 
       // The player reports every 5 s; past 5 s the film enters continue watching.
       await expect.poll(async () => (await stored(page)).history.continueWatching.length, SLOW_POLL).toBe(1);
-      await closePlayer(page);
+      await closePlayer(page, WAIT);
       const data = await expectProtected(page);
       const record = data.history.continueWatching[0];
       expect(record).toMatchObject({ id: film.stream_id, title: film.name, name: film.name });
       expect(record.position).toBeGreaterThan(5);
       expect(record.duration).toBeGreaterThan(record.position as number);
 
-      await goHome(page);
+      await goHome(page, WAIT);
       const section = page.locator('.home-section', { hasText: 'Continuar Assistindo' });
       await expect(section.locator('.card-title').allTextContents()).resolves.toEqual([film.name]);
       await expect(section.locator('.card-subtitle').allTextContents()).resolves.toEqual(['Filme']);
@@ -177,18 +162,18 @@ describe('play requests', () => {
 
   it('plays an episode by its series address and records the series, which reopens without a history change', async () => {
     await withPage(async (page, consoleLines) => {
-      await enter(page, 'Séries');
+      await enterSection(page, 'Séries', WAIT);
       const series = catalogue.series.entries[0];
       await page.locator('.grid-item', { hasText: series.name }).click();
       await page.getByText('Episódios').waitFor(WAIT);
       await page.locator('.grid-item', { hasText: 'S1 E3' }).click();
       await page.locator('.player-fullscreen-container').waitFor(WAIT);
       const episodeId = 70_000_000 + 0 * 1000 + 1 * 50 + 3;
-      await expect.poll(streamPaths, WAIT).toContain(`/series/demo/secret/${episodeId}.mp4`);
+      await expect.poll(() => streamPaths(rig.panel), WAIT).toContain(`/series/demo/secret/${episodeId}.mp4`);
       expect(consoleLines.map((l) => l.text)).toContain(
         `[HISTORY] Recording series: ${series.name} (ID: ${series.series_id})`,
       );
-      await closePlayer(page);
+      await closePlayer(page, WAIT);
       await expect(page.getByText('Episódios').count()).resolves.toBe(1);
 
       const data = await expectProtected(page);
@@ -207,7 +192,7 @@ describe('play requests', () => {
       // Back to the series list, then home; the recent-series card opens the episodes again.
       await page.locator('.main-content > .sidebar-header svg').first().click();
       await page.locator('.sidebar .list-item.active').waitFor(WAIT);
-      await goHome(page);
+      await goHome(page, WAIT);
       const before = await page.evaluate(() => localStorage.getItem('yarelotv_data_demo'));
       await page.locator('.home-section', { hasText: 'Séries' }).locator('.mini-card').click();
       await page.getByText('Episódios').waitFor(WAIT);
@@ -221,23 +206,25 @@ describe('play requests', () => {
 
   it('plays a favourite channel live and opens a favourite series from the favourites view', async () => {
     await withPage(async (page) => {
-      await enter(page, 'TV ao Vivo');
+      await enterSection(page, 'TV ao Vivo', WAIT);
       const channel = catalogue.live.entries[0];
       await page.locator('.grid-item', { hasText: channel.name }).locator('button.fav-btn').click();
-      await goHome(page);
-      await enter(page, 'Séries');
+      await goHome(page, WAIT);
+      await enterSection(page, 'Séries', WAIT);
       const series = catalogue.series.entries[0];
       await page.locator('.grid-item', { hasText: series.name }).locator('button.fav-btn').click();
-      await goHome(page);
-      await enter(page, 'Favoritos');
+      await goHome(page, WAIT);
+      await enterSection(page, 'Favoritos', WAIT);
 
       // In the order marked: the channel, then the series.
       const cells = page.locator('.items-grid > .grid-item');
       await expect(cells.count()).resolves.toBe(2);
       await cells.nth(0).click();
       await page.locator('.player-fullscreen-container').waitFor(WAIT);
-      await expect.poll(streamPaths, WAIT).toContain(`/live/demo/secret/${channel.stream_id}.m3u8`);
-      await closePlayer(page);
+      await expect
+        .poll(() => streamPaths(rig.panel), WAIT)
+        .toContain(`/live/demo/secret/${channel.stream_id}.m3u8`);
+      await closePlayer(page, WAIT);
       expect((await stored(page)).history.recentChannels.map((r) => r.id)).toEqual([channel.stream_id]);
 
       await cells.nth(1).click();

@@ -1,6 +1,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { openPage, type ConsoleLine } from './support/browser';
+import { ENGINE } from './support/engine';
 import { fillLoginForm } from './support/login';
 import { setupRig } from './support/rig';
 
@@ -68,10 +69,22 @@ async function enterSection(page: Page, card: 'TV ao Vivo' | 'Filmes') {
   await entryCells(page).first().waitFor({ timeout: 10_000 });
 }
 
-async function playFirstEntry(page: Page, card: 'TV ao Vivo' | 'Filmes') {
-  await enterSection(page, card);
+async function openFirstEntry(page: Page) {
   await entryCells(page).first().click();
   await page.locator(VIDEO).waitFor();
+}
+
+async function playFirstEntry(page: Page, card: 'TV ao Vivo' | 'Filmes') {
+  await enterSection(page, card);
+  await openFirstEntry(page);
+}
+
+/** Logs in on a page whose clock the test moves, and opens the live section. */
+async function openLiveSectionOnPageClock(page: Page) {
+  await page.clock.install();
+  await openLoginPage(page);
+  await logIn(page);
+  await enterSection(page, 'TV ao Vivo');
 }
 
 /** Resolves with the player's time once its video plays past `seconds`. */
@@ -144,9 +157,11 @@ describe('playback', () => {
       await expect(page.locator('.player-fullscreen-container span').first().textContent()).resolves.toBe(
         channel.name,
       );
-      await expect(page.locator(VIDEO).evaluate((video: HTMLVideoElement) => video.src)).resolves.toMatch(
-        /^blob:/,
-      );
+      // The library's media source: the element's own source, or (WebKit's managed media source)
+      // a source element inside it.
+      await expect(
+        page.locator(VIDEO).evaluate((video: HTMLVideoElement) => video.currentSrc),
+      ).resolves.toMatch(/^blob:/);
       const paths = rig.panel.requests.map((request) => request.path);
       expect(paths).toContain(`/live/demo/secret/${channel.id}.m3u8`);
       expect(
@@ -304,19 +319,75 @@ describe('playback', () => {
   });
 });
 
+describe('stall watch', () => {
+  it('leaves alone a channel that plays, is paused, is sought in and waits for data', async () => {
+    const { context, page, consoleLines } = await openPage(rig.browser);
+    try {
+      await openLiveSectionOnPageClock(page);
+      // Segments from the eleventh (20 s) on come slowly: a seek there waits for its data.
+      rig.panel.setFaults([{ path: '^/live/.*/seg01\\d\\.ts$', bytesPerSecond: 1000 }]);
+      await openFirstEntry(page);
+      const video = page.locator(VIDEO);
+      const watchLines = () =>
+        consoleLines.filter(
+          (line) =>
+            line.text.startsWith('Playback stalled') ||
+            line.text.startsWith('HLS Error: mediaError bufferStalledError true'),
+        );
+      const state = () =>
+        video.evaluate((element: HTMLVideoElement) => ({
+          currentTime: element.currentTime,
+          readyState: element.readyState,
+          haveFutureData: HTMLMediaElement.HAVE_FUTURE_DATA,
+        }));
+
+      await playedPast(page, 2.5);
+      // Chromium's start never stalls; WebKitGTK's may leave its first seek unfinished, which
+      // is the watch's to mend. From here on the watch has nothing to do.
+      const atStart = watchLines().length;
+      if (ENGINE === 'chromium') expect(atStart).toBe(0);
+
+      await video.evaluate((element: HTMLVideoElement) => element.pause());
+      const pausedAt = (await state()).currentTime;
+      // Page time runs on by more than the watch's limit, its timers all firing.
+      await page.clock.runFor(10_000);
+      expect((await state()).currentTime).toBe(pausedAt);
+      expect(watchLines()).toHaveLength(atStart);
+
+      await video.evaluate((element: HTMLVideoElement) => {
+        element.currentTime = 12;
+        return element.play();
+      });
+      await playedPast(page, 12.5);
+      expect(watchLines()).toHaveLength(atStart);
+
+      await video.evaluate((element: HTMLVideoElement) => {
+        element.currentTime = 25;
+      });
+      await expect
+        .poll(async () => {
+          const now = await state();
+          return now.currentTime === 25 && now.readyState < now.haveFutureData;
+        })
+        .toBe(true);
+      await page.clock.runFor(10_000);
+      expect(await state()).toMatchObject({ currentTime: 25 });
+      expect(watchLines()).toHaveLength(atStart);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('failures', () => {
   it('asks the library to load again after each fatal network error and shows the panel at the fourth', async () => {
     const { context, page, consoleLines } = await openPage(rig.browser);
     try {
       // The library waits up to 8 s between its own retries of a segment; the page clock
       // skips those waits so that four fatal errors come within seconds.
-      await page.clock.install();
-      await openLoginPage(page);
-      await logIn(page);
-      await enterSection(page, 'TV ao Vivo');
+      await openLiveSectionOnPageClock(page);
       rig.panel.setFaults([{ path: '^/live/.*\\.ts$', status: 503, afterGood: 1 }]);
-      await entryCells(page).first().click();
-      await page.locator(VIDEO).waitFor();
+      await openFirstEntry(page);
 
       const fatalLines = () =>
         linesWith(consoleLines, 'Fatal network error encountered, trying to recover').length;
@@ -369,35 +440,52 @@ describe('failures', () => {
     }
   });
 
-  it('counts one fatal error and shows no panel when the manifest cannot be loaded', async () => {
+  it('asks again for a manifest that cannot be loaded, ever later, and shows the panel at the fourth fatal error', async () => {
     const { context, page, consoleLines } = await openPage(rig.browser);
     try {
-      await page.clock.install();
       await recordOpenedRequests(page);
-      await openLoginPage(page);
-      await logIn(page);
-      await enterSection(page, 'TV ao Vivo');
+      await openLiveSectionOnPageClock(page);
+      // From here on page time moves only by the steps below.
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
       rig.panel.setFaults([{ path: '^/live/.*\\.m3u8$', status: 404 }]);
-      await entryCells(page).first().click();
-      await page.locator(VIDEO).waitFor();
-      // The library does not retry a 404: the first answer is the fatal error.
-      await expect.poll(() => fatalCount(consoleLines)).toBeGreaterThan(0);
-      const manifestRequests = () =>
-        rig.panel.requests.filter((request) => request.path.endsWith('.m3u8')).length;
+      await openFirstEntry(page);
       const manifestsOpened = async () =>
         (await openedPaths(page)).filter((path) => path.endsWith('.m3u8')).length;
-      const requestsAtFailure = manifestRequests();
-      expect(await manifestsOpened()).toBe(requestsAtFailure);
-      // The recovery does not ask for the manifest again, so nothing else fails. A clock step
-      // returns once the timers due in it have run, and the page notes each request as it opens it.
-      for (let step = 0; step < 3; step += 1) {
-        await page.clock.fastForward(6_000);
-        expect(await manifestsOpened()).toBe(requestsAtFailure);
+      const manifestsAnswered = () =>
+        rig.panel.requests.filter((request) => request.path.endsWith('.m3u8') && request.status === 404)
+          .length;
+      const panelShown = () => page.getByText(PANEL_TITLE).count();
+      // The library does not retry a 404: each answer is a fatal error, and the page asks for
+      // the manifest again 1, 2 and 4 s after the first three. A clock step returns once the
+      // timers due in it have run, and the page notes each request as it opens it.
+      await expect.poll(() => fatalCount(consoleLines)).toBe(1);
+      for (const [failures, delay] of [
+        [1, 1000],
+        [2, 2000],
+        [3, 4000],
+      ]) {
+        expect(await panelShown()).toBe(0);
+        await page.clock.fastForward(delay - 1);
+        expect(await manifestsOpened()).toBe(failures);
+        await page.clock.fastForward(1);
+        expect(await manifestsOpened()).toBe(failures + 1);
+        await expect.poll(manifestsAnswered).toBe(failures + 1);
+        await expect.poll(() => fatalCount(consoleLines)).toBe(failures + 1);
       }
-      expect(linesWith(consoleLines, 'HLS Error: networkError manifestLoadError true')).toHaveLength(1);
-      expect(fatalCount(consoleLines)).toBe(1);
-      expect(manifestRequests()).toBe(requestsAtFailure);
-      expect(await page.getByText(PANEL_TITLE).count()).toBe(0);
+      await page.getByText(PANEL_TITLE).waitFor();
+      await expect(page.getByText('networkError: manifestLoadError').count()).resolves.toBe(1);
+      expect(linesWith(consoleLines, 'HLS Error: networkError manifestLoadError true')).toHaveLength(4);
+      expectNoCredentials(consoleLines, ['demo', 'secret']);
+
+      // A request is still due; the back arrow cancels it.
+      await page.locator('.player-fullscreen-container svg').first().click();
+      await page.locator('.player-fullscreen-container').waitFor({ state: 'detached' });
+      // A minute in steps: WebKitGTK's driver times a script out with the page's own timers,
+      // which one jump past its 30 s would fire.
+      for (let step = 0; step < 3; step += 1) await page.clock.fastForward(20_000);
+      expect(await manifestsOpened()).toBe(4);
+      expect(rig.panel.requests.filter((request) => request.path.endsWith('.m3u8'))).toHaveLength(4);
+      expect(fatalCount(consoleLines)).toBe(4);
     } finally {
       await context.close();
     }

@@ -7,6 +7,7 @@ import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { openPage, type ConsoleLine } from './support/browser';
 import { loginThroughForm } from './support/login';
 import { setupRig } from './support/rig';
+import { goHome } from './support/screens';
 
 interface Entry {
   name: string;
@@ -73,11 +74,6 @@ async function waitForCells(page: Page) {
   await page.locator('.items-grid > .grid-item, .items-list > .list-item').first().waitFor(WAIT);
 }
 
-async function goHome(page: Page) {
-  await page.locator('.sidebar .sidebar-header svg').click();
-  await page.locator('.dashboard-header').waitFor(WAIT);
-}
-
 describe('section lists', () => {
   it.each([
     ['live', 'Notícias'],
@@ -99,7 +95,7 @@ describe('section lists', () => {
           CARD[section],
         );
 
-        await goHome(page);
+        await goHome(page, WAIT);
         await enter(page, CARD[section]);
         await waitForCells(page);
         await expect(page.locator('.sidebar .list-item.active').allTextContents()).resolves.toEqual([first]);
@@ -214,7 +210,7 @@ describe('section lists', () => {
           .evaluate((el) => el.style.padding),
       ).resolves.toBe('0px');
 
-      await goHome(page);
+      await goHome(page, WAIT);
       await enter(page, 'Séries');
       await page.locator('.items-list > .list-item').first().waitFor(WAIT);
       await page.locator('.items-list > .list-item').first().click();
@@ -223,7 +219,7 @@ describe('section lists', () => {
       await expect(page.locator('.items-list img').count()).resolves.toBe(0);
       await page.locator('.main-content > .sidebar-header svg').first().click();
       await page.locator('.items-list > .list-item').first().waitFor(WAIT);
-      await goHome(page);
+      await goHome(page, WAIT);
       await enter(page, 'Favoritos');
       await expect(page.locator('.items-list').count()).resolves.toBe(1);
 
@@ -299,7 +295,7 @@ describe('favourite marks', () => {
       await star(second).click();
       await expect.poll(async () => (await stored(page)).map((f) => f.name)).toEqual([first, second]);
 
-      await goHome(page);
+      await goHome(page, WAIT);
       await enter(page, 'Favoritos');
       await expect(page.locator('.sidebar .sidebar-header span').textContent()).resolves.toBe('Favoritos');
       await expect(page.locator('.sidebar .list-item').count()).resolves.toBe(0);

@@ -1,7 +1,13 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { openPage } from './support/browser';
-import { measureContrast, screenshot, settle, type LowContrast } from './support/legibility';
+import {
+  measureContrast,
+  measureDrawnControls,
+  screenshot,
+  settle,
+  type LowContrast,
+} from './support/legibility';
 import { loginThroughForm } from './support/login';
 import { setupRig } from './support/rig';
 import { SCREENS, tourScreens, type Screen } from './support/tour';
@@ -218,7 +224,7 @@ describe('colours shown', () => {
         await tourScreens(page, rig, theme, async (screen) => {
           await settle(page);
           const report = await measureContrast(page, 3);
-          failures[screen] = report.failures;
+          failures[screen] = [...report.failures, ...(await measureDrawnControls(page, 3))];
           measured[screen] = report.measured;
           await screenshot(page, `${theme}-${screen.replace(' ', '-')}`);
         });

@@ -11,6 +11,7 @@ const IN_BOTH_ENGINES = [
   'e2e/login.e2e.ts',
   'e2e/history.e2e.ts',
   'e2e/profiles.e2e.ts',
+  'e2e/no-text-fields.e2e.ts',
 ];
 
 // Browser tests: each file starts its own fake panel, page server and browser.

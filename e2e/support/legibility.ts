@@ -1,8 +1,10 @@
 // What a user can read and reach on the screen shown, measured in the page from computed
 // styles and layout boxes.
-import { mkdir } from 'node:fs/promises';
-import { resolve } from 'node:path';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
+import { readImage } from '../../tools/desktop/x11.mjs';
 
 /** Where the browser tests leave their screenshots (build/ is not committed). */
 export const SCREENSHOT_DIR = resolve(import.meta.dirname, '../../build/screenshots');
@@ -237,6 +239,86 @@ export function measureContrast(page: Page, minimum: number): Promise<ContrastRe
     }
     return { measured, failures };
   }, minimum);
+}
+
+type Rgb = [number, number, number];
+
+const relativeLuminance = ([r, g, b]: Rgb) => {
+  const channel = (value: number) => {
+    const c = value / 255;
+    return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+};
+
+/**
+ * The text of each shown select against its box, measured from the pixels on the screen: the
+ * engine draws that box itself, with colours no computed style tells (WebKitGTK paints its own
+ * light box under the page's text colour). Inside the box, less its border and its arrow, the
+ * commonest colour is the background and the pixel that stands out most from it is the text.
+ */
+export async function measureDrawnControls(page: Page, minimum: number): Promise<LowContrast[]> {
+  const boxes = await page.evaluate(() =>
+    Array.from(document.querySelectorAll('select'))
+      .filter(
+        (select) => select.getClientRects().length > 0 && getComputedStyle(select).visibility !== 'hidden',
+      )
+      .map((select) => {
+        const box = select.getBoundingClientRect();
+        return {
+          what: `select "${select.selectedOptions[0]?.label ?? ''}"`,
+          x: box.left,
+          y: box.top,
+          width: box.width,
+          height: box.height,
+        };
+      }),
+  );
+  if (boxes.length === 0) return [];
+  const folder = await mkdtemp(join(tmpdir(), 'yarelo-controls-'));
+  try {
+    const file = join(folder, 'screen.png');
+    await page.screenshot({ path: file });
+    const { width, rgb } = await readImage(file);
+    const pixel = (x: number, y: number): Rgb => {
+      const i = (y * width + x) * 3;
+      return [rgb[i], rgb[i + 1], rgb[i + 2]];
+    };
+    const failures: LowContrast[] = [];
+    for (const box of boxes) {
+      // The label's part of the box: left of the list arrow, which the engine draws in a colour of its own.
+      const inset = 3;
+      const pixels: Rgb[] = [];
+      for (let y = Math.ceil(box.y) + inset; y < Math.floor(box.y + box.height) - inset; y++)
+        for (let x = Math.ceil(box.x) + inset; x < Math.floor(box.x + box.width * 0.6); x++)
+          pixels.push(pixel(x, y));
+      const counts = new Map<string, { colour: Rgb; n: number }>();
+      for (const colour of pixels) {
+        const key = colour.join(',');
+        counts.set(key, { colour, n: (counts.get(key)?.n ?? 0) + 1 });
+      }
+      const background = [...counts.values()].reduce((a, b) => (b.n > a.n ? b : a)).colour;
+      const ratioTo = (colour: Rgb) => {
+        const [light, dark] = [relativeLuminance(colour), relativeLuminance(background)].sort(
+          (a, b) => b - a,
+        );
+        return (light + 0.05) / (dark + 0.05);
+      };
+      const text = pixels.reduce((a, b) => (ratioTo(b) > ratioTo(a) ? b : a));
+      const ratio = ratioTo(text);
+      if (ratio < minimum) {
+        failures.push({
+          what: box.what,
+          colour: `rgb(${text.join(', ')})`,
+          background: `rgb(${background.join(', ')})`,
+          ratio: Math.round(ratio * 100) / 100,
+        });
+      }
+    }
+    return failures;
+  } finally {
+    await rm(folder, { recursive: true, force: true });
+  }
 }
 
 export interface Unreachable {

@@ -53,6 +53,27 @@ describe('answer faults', () => {
     expect(Object.values(object)).toEqual(list);
   });
 
+  it.each([
+    ['get_vod_streams', ''],
+    ['get_series', '&category_id=2'],
+    ['get_live_categories', ''],
+  ])('appends raw values to the %s list%s, also in its object form', async (action, filter) => {
+    const { json: list } = await getJson(panel.url, demo(`&action=${action}${filter}`));
+    const extra = [{ stream_id: 'odd', name: { toString: 1 } }, ['a list'], 7, null];
+    panel.setFaults([{ action, append: extra }]);
+    expect((await getJson(panel.url, demo(`&action=${action}${filter}`))).json).toEqual([...list, ...extra]);
+    panel.setFaults([{ action, append: extra.slice(0, 1), asObject: true }]);
+    const { json: object } = await getJson(panel.url, demo(`&action=${action}${filter}`));
+    expect(Object.values(object)).toEqual([...list, extra[0]]);
+  });
+
+  it('appends nothing to an answer that is no list', async () => {
+    const { text: login } = await send(panel.url, demo());
+    panel.setFaults([{ append: [1] }]);
+    expect((await send(panel.url, demo())).text).toBe(login);
+    expect((await send(panel.url, '/movie/demo/secret/1000001.mp4')).status).toBe(200);
+  });
+
   it('withholds CORS and keeps the answer', async () => {
     panel.setFaults([{ action: 'get_live_categories', noCors: true }]);
     const res = await send(panel.url, demo('&action=get_live_categories'));
@@ -144,6 +165,8 @@ describe('setting faults', () => {
     ['a broken regex', [{ path: '(' }]],
     ['a negative count', [{ afterGood: -1 }]],
     ['a rate too low to send anything', [{ bytesPerSecond: 0 }]],
+    ['values to append that are no list', [{ append: { name: 'x' } }]],
+    ['null to append', [{ append: null }]],
   ])('refuses %s and keeps the faults it had', async (_, faults) => {
     panel.setFaults([{ action: 'login', status: 500 }]);
     expect(() => panel.setFaults(faults)).toThrow();

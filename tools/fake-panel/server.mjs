@@ -31,7 +31,8 @@
 // whose `path` (a regex source, tested against the raw path) and `action` (a player_api
 // action, 'login' for the call without one) both match changes the answer: `status`, `body`
 // (text; its content type is `contentType`, else the route's own), `asObject` (a list sent as
-// an object keyed by id), `hang` (never answered), `noCors` (CORS headers withheld),
+// an object keyed by id), `append` (values added as they are at the end of a list answer: a
+// section's categories or entries), `hang` (never answered), `noCors` (CORS headers withheld),
 // `bytesPerSecond` (the body sent at about that rate, in tenths of a second).
 // `afterGood: N` lets N matching requests through first, `times: N` applies it N times at most.
 // A status outside 2xx without a body gets its reason phrase as the body.
@@ -62,6 +63,7 @@ const FAULT_KEYS = {
   body: 'string',
   contentType: 'string',
   asObject: 'boolean',
+  append: 'object',
   hang: 'boolean',
   noCors: 'boolean',
   bytesPerSecond: 'number',
@@ -86,6 +88,9 @@ function compileFaults(faults) {
       !(Number.isInteger(fault.status) && fault.status >= 200 && fault.status <= 599)
     ) {
       throw new TypeError(`fault ${i}: status must be a whole number from 200 to 599`);
+    }
+    if (fault.append !== undefined && !Array.isArray(fault.append)) {
+      throw new TypeError(`fault ${i}: append must be a list`);
     }
     if (fault.bytesPerSecond !== undefined && !(fault.bytesPerSecond >= 10)) {
       throw new TypeError(`fault ${i}: bytesPerSecond must be at least 10`);
@@ -220,8 +225,8 @@ function readBody(req) {
  * @typedef {{ method: string, path: string, rawQuery: string, params: [string, string][],
  *   headers: Record<string, string | string[] | undefined>, status: number | null }} RecordedRequest
  * @typedef {{ path?: string, action?: string, status?: number, body?: string, contentType?: string,
- *   asObject?: boolean, hang?: boolean, noCors?: boolean, bytesPerSecond?: number, afterGood?: number,
- *   times?: number }} Fault
+ *   asObject?: boolean, append?: unknown[], hang?: boolean, noCors?: boolean, bytesPerSecond?: number,
+ *   afterGood?: number, times?: number }} Fault
  * @typedef {{ url: string, port: number, requests: RecordedRequest[], setFaults(faults: Fault[]): void,
  *   clearFaults(): void, clearRequests(): void, close(): Promise<void> }} Panel
  */
@@ -354,7 +359,10 @@ export async function startFakePanel({ port = 0, host = '127.0.0.1', catalogueSi
 
     const reply = await route(req, rawPath, params, { host, port: actualPort });
     if (fault) {
-      if (fault.asObject && reply.list) reply.body = Buffer.from(JSON.stringify(listToObject(reply.list())));
+      if (reply.list && (fault.asObject || fault.append)) {
+        const list = fault.append ? [...reply.list(), ...fault.append] : reply.list();
+        reply.body = Buffer.from(JSON.stringify(fault.asObject ? listToObject(list) : list));
+      }
       if (fault.status !== undefined) {
         reply.status = fault.status;
         if (fault.body === undefined && (fault.status < 200 || fault.status > 299)) {
@@ -368,7 +376,7 @@ export async function startFakePanel({ port = 0, host = '127.0.0.1', catalogueSi
       } else if (fault.contentType !== undefined && reply.body !== undefined) {
         reply.contentType = fault.contentType;
       }
-      if (fault.status !== undefined || fault.body !== undefined || fault.asObject) {
+      if (fault.status !== undefined || fault.body !== undefined || fault.asObject || fault.append) {
         // The whole replaced body goes out: a range of the original means nothing here.
         if (reply.status === 206) reply.status = 200;
         if (reply.headers) delete reply.headers['Content-Range'];

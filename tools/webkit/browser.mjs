@@ -90,7 +90,10 @@ async function browserWindow(env, driverPid) {
 async function openContext(desktop, focus, { viewport = { width: 1280, height: 850 }, noProxy = [] }) {
   /** @type {WebKitPage | undefined} */
   let page;
-  const proxy = await startTestProxy({ onConsole: (record) => page?.emitConsole(record) });
+  const proxy = await startTestProxy({
+    onConsole: (record) => page?.emit('console', { type: () => record.type, text: () => record.text }),
+    onPageError: (message) => page?.emit('pageerror', new Error(message)),
+  });
   const port = await freePort();
   const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
     env: { ...process.env, ...desktop.env },
@@ -119,6 +122,9 @@ async function openContext(desktop, focus, { viewport = { width: 1280, height: 8
         'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
         // The page's alert and confirm boxes wait for a listener to answer them.
         unhandledPromptBehavior: 'ignore',
+        // The driver times a page script out by the page's own timers, which a page clock moves:
+        // a limit beyond any jump of it; a script that hangs meets the test's own limit first.
+        timeouts: { script: 3_600_000 },
         proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port}`, noProxy },
       },
     });
@@ -139,14 +145,8 @@ async function openContext(desktop, focus, { viewport = { width: 1280, height: 8
       pageTaken = true;
       return opened;
     },
-    /**
-     * Runs `script` in every document the context opens from now on, before the page's own scripts.
-     * @param {Function | string} script
-     * @param {unknown} [arg]
-     */
-    async addInitScript(script, arg) {
-      proxy.addInitScript(typeof script === 'string' ? script : `(${script})(${JSON.stringify(arg)});`);
-    },
+    /** Runs a script in every document the context opens from now on, before the page's own. */
+    addInitScript: opened.addInitScript,
     close,
   };
 }

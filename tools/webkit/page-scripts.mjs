@@ -111,7 +111,8 @@ export function locate(steps) {
 }
 
 /**
- * Where the one element of `steps` can take a click, brought into view first when it is not:
+ * Where the one element of `steps` can take a click, brought into view first when it is not
+ * (and again when something covers it, as a box that scrolls may hide it):
  * the centre of its box in the viewport, once the box has kept still for two frames and the
  * element (or one inside it) is what lies at that point. Otherwise why not.
  * @param {string} locateSource
@@ -147,6 +148,8 @@ export async function clickPoint(locateSource, steps) {
   const y = (top + Math.min(box.bottom, innerHeight)) / 2;
   const hit = document.elementFromPoint(x, y);
   if (!hit || !(hit === element || element.contains(hit))) {
+    // Clipped by a box that scrolls, maybe: brought to the middle of what shows it for the next try.
+    element.scrollIntoView({ block: 'center', inline: 'center', behavior: 'instant' });
     const what = hit
       ? `<${hit.tagName.toLowerCase()} class="${hit.getAttribute('class') ?? ''}">`
       : 'nothing';

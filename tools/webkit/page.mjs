@@ -242,16 +242,7 @@ export class WebKitLocator {
         // field too closely, or that follows two motions at once. Each attempt moves a pixel
         // from the last, as the first motion on a new document may go by unseen.
         const at = this.page.toScreen(point.x + (attempt++ % 2), point.y);
-        await this.page.input([
-          'mousemove',
-          '--sync',
-          String(at.left),
-          String(at.top),
-          'sleep',
-          '0.05',
-          'click',
-          '1',
-        ]);
+        await this.page.input(['mousemove', String(at.left), String(at.top), 'sleep', '0.05', 'click', '1']);
         const after = await waitFor(
           async () => {
             // A press that opened an alert or confirm box has gone through; the page then answers no script.
@@ -297,7 +288,7 @@ export class WebKitLocator {
         );
         return held === value;
       },
-      { what: `${this} to hold what was typed`, timeout: 5000 },
+      { what: `${this} to hold what was typed`, timeout },
     ).catch(() => {
       throw new Error(`${this} holds ${JSON.stringify(held)} after typing ${JSON.stringify(value)}`);
     });
@@ -357,8 +348,15 @@ export class WebKitPage {
     this.env = env;
     this.window = window;
     this.focus = focus;
+    /**
+     * Runs `script` in every document the page opens from now on, before the page's own scripts.
+     * @param {Function | string} script
+     * @param {unknown} [arg]
+     */
+    this.addInitScript = async (script, arg) =>
+      addInitScript(typeof script === 'string' ? script : `(${script})(${JSON.stringify(arg)});`);
     this.clock = pageClock(
-      async (source) => addInitScript(source),
+      (source) => this.addInitScript(source),
       (fn, arg) => this.evaluate(fn, arg),
     );
     /** @type {Map<string, Set<(value: any) => void>>} */
@@ -378,7 +376,7 @@ export class WebKitPage {
           async () => {
             // From a pixel beside every other time, so that each attempt is a motion.
             const at = this.toScreen(attempt++ % 2 ? (x > 0 ? x - 1 : x + 1) : x, y);
-            await this.input(['mousemove', '--sync', String(at.left), String(at.top)]);
+            await this.input(['mousemove', String(at.left), String(at.top)]);
             const seen = /** @type {[number, number] | null} */ (
               await this.evaluate(() => window.__testPointer ?? null)
             );
@@ -401,22 +399,23 @@ export class WebKitPage {
   }
 
   /**
-   * Hands a console line of the page to the listeners.
-   * @param {{ type: string, text: string }} record
+   * Hands a console line or a page error to the listeners.
+   * @param {'console' | 'pageerror'} event
+   * @param {unknown} value
    */
-  emitConsole({ type, text }) {
-    const message = { type: () => type, text: () => text };
-    for (const listener of this.listeners.get('console') ?? []) listener(message);
+  emit(event, value) {
+    for (const listener of this.listeners.get(event) ?? []) listener(value);
   }
 
   /**
-   * Console lines, or the page's alert and confirm boxes: a box is looked for while a dialog
-   * listener is registered and handed to the listeners once; one of them answers it.
-   * @param {'console' | 'dialog'} event
+   * Console lines, errors that nothing caught, or the page's alert and confirm boxes: a box is
+   * looked for while a dialog listener is registered and handed to the listeners once; one of
+   * them answers it.
+   * @param {'console' | 'pageerror' | 'dialog'} event
    * @param {(value: any) => void} listener
    */
   on(event, listener) {
-    if (event !== 'console' && event !== 'dialog')
+    if (!['console', 'pageerror', 'dialog'].includes(event))
       throw new Error(`the WebKit test page has no event ${event}`);
     const listeners = this.listeners.get(event) ?? new Set();
     listeners.add(listener);
@@ -426,7 +425,7 @@ export class WebKitPage {
   }
 
   /**
-   * @param {'console' | 'dialog'} event
+   * @param {'console' | 'pageerror' | 'dialog'} event
    * @param {(value: any) => void} listener
    */
   once(event, listener) {
@@ -450,9 +449,10 @@ export class WebKitPage {
           continue;
         }
         let answered = false;
+        // Looked for again only once the box has gone.
         const answer = (/** @type {() => Promise<void>} */ send) => async () => {
-          answered = true;
           await send();
+          answered = true;
         };
         /** @type {Dialog} */
         const dialog = {
@@ -461,7 +461,7 @@ export class WebKitPage {
           dismiss: answer(() => this.client.dismissAlert()),
         };
         for (const listener of [...(this.listeners.get('dialog') ?? [])]) listener(dialog);
-        // The box is the listener's to answer; it is looked for again once it has been.
+        // The box is the listener's to answer.
         await waitFor(() => answered, { what: 'an answer to the dialog', timeout: DEFAULT_TIMEOUT_MS });
       }
     } finally {
@@ -471,7 +471,8 @@ export class WebKitPage {
 
   /**
    * Real X input on the window, in one xdotool run, as each start of it is slow on a busy
-   * machine. The window is raised and given the focus only when another window of the desktop
+   * machine. Moves go without --sync, which waits some 15 s for a move to where the pointer
+   * already is; the X server handles one client's input in order anyway. The window is raised and given the focus only when another window of the desktop
    * had it: GTK lets the first events after an activation go by.
    * @param {string[]} args xdotool's commands, chained
    */
@@ -513,14 +514,14 @@ export class WebKitPage {
       async () => {
         step += 1;
         const at = [String(corner.left + 1 + (step % 2)), String(corner.top + 1)];
-        await x(this.env, 'xdotool', ['mousemove', '--sync', ...at, ...(warmUp ? ['click', '1'] : [])]);
+        await x(this.env, 'xdotool', ['mousemove', ...at, ...(warmUp ? ['click', '1'] : [])]);
         const now = await seen();
         return now.at && (!warmUp || now.pressed > 0) ? now.at : null;
       },
       { what: 'the page to see the pointer', timeout: 10_000, interval: 50 },
     );
     const target = { left: corner.left + 5, top: corner.top + 5 };
-    await x(this.env, 'xdotool', ['mousemove', '--sync', String(target.left), String(target.top)]);
+    await x(this.env, 'xdotool', ['mousemove', String(target.left), String(target.top)]);
     const [left, top] = await waitFor(
       async () => {
         const { at } = await seen();
@@ -656,7 +657,7 @@ export class WebKitPage {
         );
         return false;
       },
-      { what: `a viewport of ${width} × ${height}`, timeout: 10_000, interval: 200 },
+      { what: `a viewport of ${width} × ${height}`, timeout: DEFAULT_TIMEOUT_MS, interval: 200 },
     );
     await this.placeViewport({ warmUp: false });
   }

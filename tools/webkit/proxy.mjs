@@ -8,11 +8,13 @@ import { createServer, request as forward } from 'node:http';
 /** Where the console recorder sends its lines; the proxy answers it itself. */
 const CONSOLE_ADDRESS = 'http://console.webkit-test.invalid/';
 
-// Wraps the console's methods in the new document and sends each line, numbered, to the proxy.
-// The line's text is made as Chromium's is: each argument's string form (an object's is its
-// class name, as in Chromium's preview), one space between.
+// Wraps the console's methods in the new document and sends each line to the proxy at once, by a
+// synchronous request made with the request methods as they were at the start: a line is heard
+// before the page goes on, in order, as Chromium's console events are. The line's text is made
+// as Chromium's is: each argument's string form (an object's is its class name, as in
+// Chromium's preview), one space between.
 const CONSOLE_RECORDER = `(() => {
-  const send = navigator.sendBeacon.bind(navigator);
+  const { open, send, setRequestHeader } = XMLHttpRequest.prototype;
   const types = { log: 'log', info: 'info', warn: 'warning', error: 'error', debug: 'debug' };
   const text = (value) => {
     if (typeof value === 'string') return value;
@@ -21,15 +23,27 @@ const CONSOLE_RECORDER = `(() => {
     if (Array.isArray(value)) return 'Array(' + value.length + ')';
     return Object.getPrototypeOf(value)?.constructor?.name ?? 'Object';
   };
-  const page = Math.random().toString(36).slice(2);
-  let serial = 0;
+  const report = (record) => {
+    try {
+      const request = new XMLHttpRequest();
+      open.call(request, 'POST', ${JSON.stringify(CONSOLE_ADDRESS)}, false);
+      setRequestHeader.call(request, 'Content-Type', 'text/plain');
+      send.call(request, JSON.stringify(record));
+    } catch {
+      // A page that is going away sends no more.
+    }
+  };
   for (const [method, type] of Object.entries(types)) {
     const original = console[method].bind(console);
     console[method] = (...args) => {
-      send(${JSON.stringify(CONSOLE_ADDRESS)}, JSON.stringify({ page, serial: serial++, type, text: args.map(text).join(' ') }));
+      report({ type, text: args.map(text).join(' ') });
       original(...args);
     };
   }
+  // Errors that nothing caught, as Playwright's page errors: their message.
+  const message = (error, fallback) => (error instanceof Error ? error.message : fallback ?? String(error));
+  addEventListener('error', (event) => report({ type: 'pageerror', text: message(event.error, event.message) }));
+  addEventListener('unhandledrejection', (event) => report({ type: 'pageerror', text: message(event.reason) }));
 })();`;
 
 // Notes where the page last saw the pointer and how many presses it has seen, so that input
@@ -54,27 +68,18 @@ const LOOPBACK = /^(127\.\d+\.\d+\.\d+|localhost|\[::1\])$/;
  */
 
 /**
- * Starts the proxy on 127.0.0.1. `onConsole` receives each console line of every document, in
- * the order its document wrote them.
- * @param {{ onConsole: (record: ConsoleRecord) => void }} options
+ * Starts the proxy on 127.0.0.1. `onConsole` receives each console line of every document, and
+ * `onPageError` the message of each error that nothing caught, before the document goes on.
+ * @param {{ onConsole: (record: ConsoleRecord) => void, onPageError: (message: string) => void }} options
  * @returns {Promise<TestProxy>}
  */
-export async function startTestProxy({ onConsole }) {
+export async function startTestProxy({ onConsole, onPageError }) {
   /** @type {string[]} */
   const initScripts = [CONSOLE_RECORDER, POINTER_RECORDER];
-  // Beacons can overtake each other: each document's lines are handed on by their number.
-  /** @type {Map<string, { next: number, waiting: Map<number, ConsoleRecord> }>} */
-  const documents = new Map();
   const receive = (/** @type {string} */ body) => {
-    const { page, serial, type, text } = JSON.parse(body);
-    const order = documents.get(page) ?? { next: 0, waiting: new Map() };
-    documents.set(page, order);
-    order.waiting.set(serial, { type, text });
-    for (let record = order.waiting.get(order.next); record; record = order.waiting.get(order.next)) {
-      order.waiting.delete(order.next);
-      order.next += 1;
-      onConsole(record);
-    }
+    const { type, text } = JSON.parse(body);
+    if (type === 'pageerror') onPageError(text);
+    else onConsole({ type, text });
   };
 
   const server = createServer((req, res) => {
@@ -84,7 +89,7 @@ export async function startTestProxy({ onConsole }) {
       req.on('data', (part) => parts.push(part));
       req.on('end', () => {
         receive(Buffer.concat(parts).toString('utf8'));
-        res.writeHead(204).end();
+        res.writeHead(204, { 'Access-Control-Allow-Origin': '*' }).end();
       });
       return;
     }

@@ -1,15 +1,15 @@
 import { memo, useState } from 'react';
 import type { Episode } from '../provider/types';
-import { isRecord, isSet } from './historyRules';
+import { firstText, isRecord } from './historyRules';
+import { textForm } from '../shell/textForm';
 
 /** The episode's title, else "S<season> E<episode_num>". */
 export function episodeTitleOf(episode: Episode): string {
-  return isSet(episode.title) ? String(episode.title) : `S${episode.season} E${episode.episode_num}`;
+  return firstText(episode.title) || `S${textForm(episode.season)} E${textForm(episode.episode_num)}`;
 }
 
 export function episodeImageOf(episode: Episode): string | undefined {
-  const image = isRecord(episode.info) ? episode.info.movie_image : undefined;
-  return isSet(image) ? String(image) : undefined;
+  return (isRecord(episode.info) && firstText(episode.info.movie_image)) || undefined;
 }
 
 export interface EpisodeCellProps {

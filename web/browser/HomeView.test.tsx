@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { HomeView, type HomeViewProps } from './HomeView';
 import { HOVER_SCROLL_INTERVAL_MS, HOVER_SCROLL_STEP_PX } from './hoverScroll';
 import { POSTER_PLACEHOLDER } from './listRules';
+import { HOSTILE_VALUES } from '../test-hostile-values';
 import { emptyHistory, type ContinueWatchingRecord, type RecentRecord, type WatchHistory } from './types';
 
 function setup(history: Partial<WatchHistory> = {}) {
@@ -220,6 +221,39 @@ describe('HomeView cards', () => {
       [66, 'Old', ''],
     ]);
     expect(props.playItem).toHaveBeenCalledTimes(3);
+  });
+
+  it.each(HOSTILE_VALUES)('%s in the fields of stored records shows its text', (_, value, text) => {
+    const odd = { title: value, series_name: value, cover: value, icon: value, series_cover: value };
+    const { props } = setup({
+      continueWatching: [
+        { ...odd, id: 1, position: value, duration: value, last_updated: 1 } as ContinueWatchingRecord,
+      ],
+      recentChannels: [{ ...odd, id: 2, last_played: 1 } as RecentRecord],
+      recentMovies: [{ ...odd, id: 3, last_played: 1 } as RecentRecord],
+      recentSeries: [{ ...odd, id: 4, last_played: 1 } as RecentRecord],
+    });
+    const cards = [...document.querySelectorAll<HTMLElement>('.mini-card')];
+    expect(cards.map((card) => card.querySelector('.card-title')?.textContent)).toStrictEqual([
+      text,
+      text,
+      text,
+      text,
+    ]);
+    // An image address is taken from text only, not from a number.
+    const image = POSTER_PLACEHOLDER(text);
+    expect(cards.map((card) => card.querySelector('img')?.getAttribute('src'))).toStrictEqual([
+      image,
+      image,
+      image,
+      image,
+    ]);
+    expect(cards[0].querySelector('.card-subtitle')?.textContent).toBe(text === '' ? 'Filme' : text);
+    expect(cards[0].querySelector<HTMLElement>('.progress-bar')?.style.width).toBe(
+      typeof value === 'number' && value > 0 ? '100%' : '0%',
+    );
+    fireEvent.click(cards[3]);
+    expect(props.catalogue.openSeries).toHaveBeenCalledWith(4, text, value);
   });
 
   it('skips stored records that are not objects and still shows the rest', () => {

@@ -2,7 +2,7 @@ import type { Dispatch, ReactNode, SetStateAction } from 'react';
 import { CirclePlay, Film, History, Settings, Star, Tv } from 'lucide-react';
 import type { ProviderId } from '../provider/types';
 import { Carousel } from './Carousel';
-import { firstSet, isRecord, isSet, itemId } from './historyRules';
+import { firstSet, isRecord, isSet, itemId, positionSeconds } from './historyRules';
 import { POSTER_PLACEHOLDER } from './listRules';
 import type {
   ContinueWatchingRecord,
@@ -12,7 +12,7 @@ import type {
   ViewId,
   WatchHistory,
 } from './types';
-import { displayText } from '../shell/displayText';
+import { textForm } from '../shell/textForm';
 
 /** What the dashboard needs of the catalogue state. */
 export interface HomeCatalogue {
@@ -42,12 +42,12 @@ function records<T>(list: readonly T[]): T[] {
 }
 
 function recentKey(record: StoredRecord, fallback: 'stream_id' | 'series_id'): string {
-  return displayText(firstSet(record.id, record[fallback]));
+  return textForm(firstSet(record.id, record[fallback]));
 }
 
 function progressWidth(record: ContinueWatchingRecord): string {
-  const position = Number(record.position) || 0;
-  const duration = Number(record.duration) || 1;
+  const position = positionSeconds(record.position);
+  const duration = positionSeconds(record.duration) || 1;
   return `${(position / duration) * 100}%`;
 }
 
@@ -117,8 +117,8 @@ export function HomeView({ header, history, catalogue, setCurrentView, playItem 
             </div>
             <Carousel>
               {continueWatching.map((record) => {
-                const title = displayText(record.title);
-                const seriesName = isSet(record.series_name) ? displayText(record.series_name) : '';
+                const title = textForm(record.title);
+                const seriesName = isSet(record.series_name) ? textForm(record.series_name) : '';
                 return card(
                   itemId(record),
                   firstImage(record.cover, record.series_cover) ?? POSTER_PLACEHOLDER(title),
@@ -138,7 +138,7 @@ export function HomeView({ header, history, catalogue, setCurrentView, playItem 
               <Tv size={18} color="var(--accent-color)" />,
               'Canais',
               recentChannels.map((record: RecentRecord) => {
-                const title = displayText(record.title);
+                const title = textForm(record.title);
                 return card(
                   recentKey(record, 'stream_id'),
                   firstImage(record.icon, record.cover) ?? POSTER_PLACEHOLDER(title),
@@ -153,7 +153,7 @@ export function HomeView({ header, history, catalogue, setCurrentView, playItem 
               <Film size={18} color="var(--accent-color)" />,
               'Filmes',
               recentMovies.map((record: RecentRecord) => {
-                const title = displayText(record.title);
+                const title = textForm(record.title);
                 return card(
                   recentKey(record, 'stream_id'),
                   firstImage(record.cover) ?? POSTER_PLACEHOLDER(title),
@@ -168,7 +168,7 @@ export function HomeView({ header, history, catalogue, setCurrentView, playItem 
               <CirclePlay size={18} color="var(--accent-color)" />,
               'Séries',
               recentSeries.map((record: RecentRecord) => {
-                const title = displayText(record.title);
+                const title = textForm(record.title);
                 return card(
                   recentKey(record, 'series_id'),
                   firstImage(record.cover) ?? POSTER_PLACEHOLDER(title),
@@ -177,7 +177,7 @@ export function HomeView({ header, history, catalogue, setCurrentView, playItem 
                   () =>
                     void catalogue.openSeries(
                       firstSet(record.id, record.series_id) as ProviderId,
-                      record.title,
+                      title,
                       record.cover,
                     ),
                 );

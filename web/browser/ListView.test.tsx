@@ -1,8 +1,10 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { ProviderClient } from '../provider/ProviderClient';
-import type { CatalogueEntry, Episode } from '../provider/types';
+import type { CatalogueEntry, Category, Episode } from '../provider/types';
+import { HOSTILE_VALUES } from '../test-hostile-values';
 import { ListView } from './ListView';
+import { ICON_PLACEHOLDER, POSTER_PLACEHOLDER } from './listRules';
 import type { Favorite, ViewId } from './types';
 import type { CatalogueState } from './useCatalogue';
 
@@ -321,6 +323,85 @@ describe('ListView', () => {
           },
         ],
       ]);
+    });
+  });
+});
+
+describe('fields that hold no text', () => {
+  const orElse = (text: string, fallback: string) => (text === '' ? fallback : text);
+
+  it.each(HOSTILE_VALUES)('%s: the categories and entries show its text, and play', (_, value, text) => {
+    const categories = [
+      { category_id: value, category_name: value, name: 'Extras' },
+      { category_id: 1, category_name: 'Ação' },
+    ] as Category[];
+    const odd = {
+      stream_id: 5,
+      name: value,
+      title: 'Odd',
+      stream_icon: value,
+      cover: value,
+      container_extension: value,
+      rating: value,
+    } as CatalogueEntry;
+    const label = orElse(text, 'Odd');
+    const catalogue = catalogueOf({ categories, visibleItems: [odd, film] });
+    for (const gridMode of [true, false]) {
+      const { container, playItem, toggleFavorite } = renderList('vod', catalogue, [odd], gridMode);
+      const sidebar = [...container.querySelectorAll('.sidebar .list-item')];
+      expect(sidebar.map((item) => item.textContent)).toStrictEqual([orElse(text, 'Extras'), 'Ação']);
+      fireEvent.click(sidebar[0]);
+      // null is not set: the category's `id` stands in.
+      expect(catalogue.selectCategory).toHaveBeenLastCalledWith(value ?? undefined);
+
+      const cell = container.querySelector(gridMode ? '.grid-item' : '.items-list > .list-item')!;
+      expect(cell.textContent).toBe(label);
+      const image = cell.querySelector('img')!;
+      const placeholder = gridMode ? POSTER_PLACEHOLDER(label) : ICON_PLACEHOLDER;
+      expect(image.getAttribute('src')).toBe(orElse(text, placeholder));
+      expect(image.getAttribute('alt')).toBe(gridMode ? label : '');
+      fireEvent.click(cell);
+      expect(playItem).toHaveBeenLastCalledWith({
+        id: 5,
+        url: client.getVodStreamUrl(5, text || undefined),
+        title: label,
+        type: 'vod',
+        cover: text || undefined,
+        series_id: null,
+      });
+      const star = cell.querySelector('button.fav-btn')!;
+      expect(star.className).toBe('fav-btn active');
+      fireEvent.click(star);
+      expect(toggleFavorite.mock.calls[0][1]).toBe(odd);
+    }
+  });
+
+  it.each(HOSTILE_VALUES)('%s: an episode shows its text and plays', (_, value, text) => {
+    const episode = {
+      id: value,
+      title: value,
+      season: value,
+      episode_num: value,
+      container_extension: value,
+      info: { movie_image: value },
+      series_id: 50,
+      series_name: 'S',
+      series_cover: 'sc',
+    } as Episode;
+    const { container, playItem } = renderList('series_episodes', catalogueOf({ episodeList: [episode] }));
+    const title = orElse(text, `S${text} E${text}`);
+    expect(container.querySelector('.grid-item .details')?.textContent).toBe(title);
+    expect(container.querySelector('.grid-item img')?.getAttribute('src') ?? '').toBe(text);
+    fireEvent.click(container.querySelector('.grid-item')!);
+    expect(playItem).toHaveBeenCalledWith({
+      id: value,
+      url: client.getSeriesStreamUrl(text, text || undefined),
+      title,
+      type: 'vod',
+      cover: orElse(text, 'sc'),
+      series_id: 50,
+      series_name: 'S',
+      series_cover: 'sc',
     });
   });
 });

@@ -4,11 +4,19 @@ import type { ProviderClient } from '../provider/ProviderClient';
 import type { CatalogueEntry, Episode, ProviderId } from '../provider/types';
 import { EntryCell } from './EntryCell';
 import { EpisodeCell, episodeImageOf, episodeTitleOf } from './EpisodeCell';
-import { firstSet, isRecord, isSet, itemId } from './historyRules';
-import { SECTION_TITLES, categoryIdOf, categoryLabelOf, emptyListText, entryLabelOf } from './listRules';
+import { firstSet, firstText, isRecord, isSet, itemId } from './historyRules';
+import {
+  SECTION_TITLES,
+  categoryIdOf,
+  categoryLabelOf,
+  emptyListText,
+  entryImageOf,
+  entryLabelOf,
+} from './listRules';
 import type { CatalogueState } from './useCatalogue';
 import type { Favorite, PlayableItem, ViewId } from './types';
 import { ERROR_COLOR } from '../styles/themes';
+import { textForm } from '../shell/textForm';
 
 export interface ListViewProps {
   currentView: ViewId;
@@ -34,8 +42,14 @@ function layoutButtonStyle(inUse: boolean) {
   };
 }
 
+/** A file extension with text, else undefined, so that the address builder takes its default. */
 function extensionOf(value: unknown): string | undefined {
-  return isSet(value) ? String(value) : undefined;
+  return firstText(value) || undefined;
+}
+
+/** A cover address to hand on: the first of two fields that has text, else undefined. */
+function coverOf(first: unknown, second: unknown): string | undefined {
+  return firstText(first, second) || undefined;
 }
 
 /** The section lists, the favourites and the episode list of a series. */
@@ -74,7 +88,7 @@ export function ListView({
         void openSeries(
           firstSet(entry.series_id, entry.id) as ProviderId,
           label,
-          firstSet(entry.cover, entry.stream_icon),
+          coverOf(entry.cover, entry.stream_icon),
         );
         return;
       }
@@ -83,7 +97,7 @@ export function ListView({
         void openSeries(
           firstSet(entry.series_id, entry.id) as ProviderId,
           label,
-          firstSet(entry.cover, entry.stream_icon),
+          coverOf(entry.cover, entry.stream_icon),
         );
         return;
       }
@@ -95,7 +109,7 @@ export function ListView({
           : client.getVodStreamUrl(id as ProviderId, extensionOf(entry.container_extension)),
         title: label,
         type: live ? 'hls' : 'vod',
-        cover: firstSet(entry.stream_icon, entry.cover) as string | undefined,
+        cover: entryImageOf(entry),
         series_id: isSet(entry.series_id) ? entry.series_id : null,
       });
     },
@@ -109,7 +123,7 @@ export function ListView({
         url: client.getSeriesStreamUrl(episode.id as ProviderId, extensionOf(episode.container_extension)),
         title: episodeTitleOf(episode),
         type: 'vod',
-        cover: firstSet(episodeImageOf(episode), episode.series_cover) as string | undefined,
+        cover: coverOf(episodeImageOf(episode), episode.series_cover),
         series_id: episode.series_id as PlayableItem['series_id'],
         series_name: episode.series_name as string | undefined,
         series_cover: episode.series_cover as string | undefined,
@@ -125,7 +139,7 @@ export function ListView({
     if (showingEpisodes) {
       return episodeList.map((episode, index) => (
         <EpisodeCell
-          key={`${String(episode.id)}|${index}`}
+          key={`${textForm(episode.id)}|${index}`}
           episode={episode}
           gridMode={gridMode}
           onOpen={openEpisode}

@@ -1,10 +1,13 @@
 import { describe, expect, it } from 'vitest';
+import { ProviderClient } from '../provider/ProviderClient';
+import { HOSTILE_VALUES } from '../test-hostile-values';
 import {
   CONTINUE_WATCHING_CAP,
   RECENT_LIST_CAP,
   buildItemUrl,
   clearUrls,
   firstSet,
+  firstText,
   isLiveItem,
   isSeriesItem,
   isSet,
@@ -51,6 +54,38 @@ describe('isSet and firstSet', () => {
   ])('firstSet of %j is %j (else the last value)', (values, expected) => {
     expect(firstSet(...values)).toBe(expected);
   });
+});
+
+describe('fields that hold no text', () => {
+  const client = new ProviderClient('http://127.0.0.1:9', 'demo', 'secret');
+
+  it.each(HOSTILE_VALUES)('%s: identities and addresses take its text', (_, value, text) => {
+    expect(firstText(value)).toBe(text);
+    expect(firstText(value, 'next')).toBe(text || 'next');
+    expect(itemId({ series_id: value })).toBe(text);
+    expect(makeSeriesSummary({ series_id: value, series_name: 'Show' } as PlayableItem)).toMatchObject({
+      id: text,
+      series_id: text,
+    });
+    const item = { stream_id: value, container_extension: value } as PlayableItem;
+    expect(buildItemUrl(client, item, true, false)).toBe(`http://127.0.0.1:9/live/demo/secret/${text}.m3u8`);
+    expect(buildItemUrl(client, item, false, true)).toBe(
+      `http://127.0.0.1:9/series/demo/secret/${text}.${text || 'mp4'}`,
+    );
+  });
+
+  it.each(HOSTILE_VALUES)(
+    '%s: history records are made and matched without converting it',
+    (_, value, text) => {
+      const record = { stream_id: value, title: value, name: value, cover: value };
+      let history = withRecent(emptyHistory(), record, 'recentMovies', NOW);
+      history = withRecent(history, { stream_id: text, title: 'Again' }, 'recentMovies', NOW + 1);
+      expect(history.recentMovies.map((r) => r.title)).toStrictEqual(['Again']);
+      history = withProgress(history, record, 60, 100, NOW + 2);
+      expect(history.continueWatching).toHaveLength(1);
+      expect(withProgress(history, { stream_id: text }, 99, 100, NOW + 3).continueWatching).toStrictEqual([]);
+    },
+  );
 });
 
 describe('itemId', () => {

@@ -8,6 +8,7 @@ import type {
   ViewId,
   WatchHistory,
 } from './types';
+import { textForm } from '../shell/textForm';
 
 export const CONTINUE_WATCHING_CAP = 20;
 export const RECENT_LIST_CAP = 10;
@@ -31,9 +32,16 @@ export function firstSet(...values: unknown[]): unknown {
   return values[values.length - 1];
 }
 
-/** Text form of a value; absent values give empty text. */
-export function textForm(value: unknown): string {
-  return value === undefined || value === null ? '' : String(value);
+/**
+ * The text of the first value that is set and has a text form, else empty text: a field whose
+ * value has no text (an object, a list) gives way to the next one.
+ */
+export function firstText(...values: unknown[]): string {
+  for (const value of values) {
+    const text = isSet(value) ? textForm(value) : '';
+    if (text !== '') return text;
+  }
+  return '';
 }
 
 export function isRecord(value: unknown): value is Fields {
@@ -111,7 +119,7 @@ export function buildItemUrl(
 ): string {
   const streamId = firstSet(item.stream_id, item.id);
   if (isLive) return client.getLiveStreamUrl(streamId);
-  const extension = String(firstSet(item.container_extension, 'mp4'));
+  const extension = firstText(item.container_extension) || 'mp4';
   return isSeries
     ? client.getSeriesStreamUrl(streamId, extension)
     : client.getVodStreamUrl(streamId, extension);

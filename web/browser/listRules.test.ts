@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { CatalogueEntry } from '../provider/types';
+import type { CatalogueEntry, Category } from '../provider/types';
+import { HOSTILE_VALUES } from '../test-hostile-values';
 import {
   ICON_PLACEHOLDER,
   POSTER_ERROR_PLACEHOLDER,
@@ -7,6 +8,7 @@ import {
   LABEL_CHUNK_SIZE,
   VISIBLE_ITEMS_CAP,
   categoryIdOf,
+  categoryLabelOf,
   emptyListText,
   entriesOfCategory,
   entryImageOf,
@@ -101,6 +103,45 @@ describe('labels and images', () => {
     expect(POSTER_ERROR_PLACEHOLDER).toMatch(/\/300x450\.png\?text=No\+Cover$/);
     expect(ICON_PLACEHOLDER).toMatch(/\/50x50\.png\?text=None$/);
     expect(new URL(ICON_PLACEHOLDER).origin).toBe(new URL(POSTER_ERROR_PLACEHOLDER).origin);
+  });
+});
+
+describe('fields that hold no text', () => {
+  const orElse = (text: string, fallback: string) => (text === '' ? fallback : text);
+
+  it.each(HOSTILE_VALUES)('%s: labels and images show its text, else the next field', (_, value, text) => {
+    expect(entryLabelOf({ name: value } as CatalogueEntry)).toBe(text);
+    expect(entryLabelOf({ title: value } as CatalogueEntry)).toBe(text);
+    expect(entryLabelOf({ name: value, title: 'Título' } as CatalogueEntry)).toBe(orElse(text, 'Título'));
+    expect(categoryLabelOf({ category_name: value, name: 'Extras' } as Category)).toBe(
+      orElse(text, 'Extras'),
+    );
+    expect(entryImageOf({ stream_icon: value, cover: 'c.png' } as CatalogueEntry)).toBe(
+      orElse(text, 'c.png'),
+    );
+    expect(entryImageOf({ cover: value } as CatalogueEntry)).toBe(text || undefined);
+    expect(POSTER_PLACEHOLDER(value)).toBe(POSTER_PLACEHOLDER(text));
+  });
+
+  it.each(HOSTILE_VALUES)('%s: categories, search and favourites go by its text', (_, value, text) => {
+    expect(categoryIdOf({ category_id: value } as Category)).toBe(text);
+    const odd = { stream_id: 1, category_id: value, name: value, title: 'Odd' } as CatalogueEntry;
+    const plain: CatalogueEntry = { stream_id: 2, category_id: 1, name: 'Plain' };
+    const entries = [odd, plain];
+    expect(entriesOfCategory(entries, '1')).toStrictEqual([plain]);
+    expect(entriesOfCategory(entries, text)).toStrictEqual([odd]);
+    const term = orElse(text, 'Odd').toUpperCase();
+    // Twice: once making the search's label texts, once reading them.
+    expect(searchEntries(entries, term)).toStrictEqual([odd]);
+    expect(searchEntries(entries, term)).toStrictEqual([odd]);
+    const favorites = {
+      currentView: 'favorites' as ViewId,
+      favorites: entries,
+      allItems: [],
+      categoryItems: [],
+    };
+    expect(selectVisibleItems({ ...favorites, debouncedSearch: term })).toStrictEqual([odd]);
+    expect(selectVisibleItems({ ...favorites, debouncedSearch: '' })).toStrictEqual(entries);
   });
 });
 

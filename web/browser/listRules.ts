@@ -1,7 +1,8 @@
 // Rules of the section lists: answers made lists, category membership, labels, images,
 // placeholders and the filter of the visible entries.
 import type { CatalogueEntry, Category } from '../provider/types';
-import { isRecord, isSet, textForm } from './historyRules';
+import { firstText, isRecord, isSet } from './historyRules';
+import { textForm } from '../shell/textForm';
 import type { ViewId } from './types';
 
 export const SEARCH_DEBOUNCE_MS = 400;
@@ -39,9 +40,9 @@ export function categoryIdOf(category: Category): string {
   return textForm(isSet(category.category_id) ? category.category_id : category.id);
 }
 
+/** The category's label: `category_name`, else `name`; empty text when neither has text. */
 export function categoryLabelOf(category: Category): string {
-  const label = isSet(category.category_name) ? category.category_name : category.name;
-  return isSet(label) ? String(label) : '';
+  return firstText(category.category_name, category.name);
 }
 
 /** Text form of an entry's category; an entry without `category_id` falls back to its `id`. */
@@ -50,16 +51,16 @@ export function entryCategoryOf(entry: CatalogueEntry): string {
   return typeof category === 'string' ? category : textForm(category);
 }
 
-/** The entry's label: `name`, else `title`; empty text when neither is set. */
+/** The entry's label: `name`, else `title`; empty text when neither has text. */
 export function entryLabelOf(entry: CatalogueEntry): string {
-  const label = isSet(entry.name) ? entry.name : entry.title;
-  return typeof label === 'string' ? label : isSet(label) ? String(label) : '';
+  return typeof entry.name === 'string' && entry.name !== ''
+    ? entry.name
+    : firstText(entry.name, entry.title);
 }
 
-/** The entry's own image, `stream_icon` else `cover`, or undefined when neither is set. */
+/** The entry's own image address, `stream_icon` else `cover`, or undefined when neither has text. */
 export function entryImageOf(entry: CatalogueEntry): string | undefined {
-  const image = isSet(entry.stream_icon) ? entry.stream_icon : entry.cover;
-  return isSet(image) ? String(image) : undefined;
+  return firstText(entry.stream_icon, entry.cover) || undefined;
 }
 
 /**

@@ -80,6 +80,42 @@ describe('section loads against the fake panel', () => {
     expect(result.current.listError).toBeNull();
   });
 
+  // What a JSON answer can hold where text belongs and the page has no text for.
+  const NO_TEXT: unknown[] = [{ toString: 1 }, ['a', { toString: 1 }], { first: { toString: 1 } }];
+
+  it.each(NO_TEXT)('loads, selects and searches a section holding %j in its fields', async (value) => {
+    const odd = { stream_id: 9, name: value, title: 'Odd', stream_icon: value, category_id: '1' };
+    panel.setFaults([
+      { action: 'get_vod_categories', append: [{ category_id: value, category_name: value }] },
+      { action: 'get_vod_streams', append: [odd, { stream_id: 10, name: 'Lost', category_id: value }] },
+    ]);
+    const { result } = renderCatalogue(client);
+    act(() => result.current.enterSection('vod'));
+    await waitFor(() => expect(result.current.isLoading).toBe(false));
+    expect(result.current.listError).toBeNull();
+    expect(result.current.categories).toHaveLength(5);
+    expect(result.current.categoryItems.at(-1)).toStrictEqual(odd);
+    act(() => result.current.selectCategory(value));
+    expect(result.current.selectedCategory).toBe('');
+    expect(result.current.categoryItems.map((e) => e.name)).toStrictEqual(['Lost']);
+    act(() => result.current.setSearchText('ODD'));
+    await waitFor(() => expect(result.current.visibleItems).toStrictEqual([odd]));
+  });
+
+  it.each(NO_TEXT)('opens a series whose details hold %j in their fields', async (value) => {
+    const episode = { id: '7', title: value, season: value, episode_num: 2, info: { movie_image: value } };
+    const details = { info: { cover: value }, episodes: { 1: [episode] } };
+    panel.setFaults([
+      { action: 'get_series_info', body: JSON.stringify(details), contentType: 'application/json' },
+    ]);
+    const { result } = renderCatalogue(client);
+    await act(() => result.current.openSeries(5000001, 'Amor', ''));
+    expect(result.current.currentView).toBe('series_episodes');
+    expect(result.current.episodeList).toStrictEqual([
+      { ...episode, series_id: 5000001, series_name: 'Amor', series_cover: undefined },
+    ]);
+  });
+
   it('takes an answer that is no list as empty, without an error', async () => {
     panel.setFaults([
       { action: 'get_series_categories', body: '"nothing"', contentType: 'application/json' },

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import type { ProviderClient } from '../provider/ProviderClient';
 import type { CatalogueEntry, Category, Episode, ProviderId } from '../provider/types';
-import { firstSet, isRecord, isSet } from './historyRules';
+import { firstText, isRecord, isSet } from './historyRules';
 import {
   LOAD_ERROR_TEXT,
   SEARCH_DEBOUNCE_MS,
@@ -14,6 +14,7 @@ import {
 } from './listRules';
 import type { Favorite, SectionId, ViewId } from './types';
 import { errorMessage } from '../shell/errorMessage';
+import { textForm } from '../shell/textForm';
 import { useMountedRef } from './useMountedRef';
 
 export interface UseCatalogueOptions {
@@ -72,7 +73,7 @@ function flattenEpisodes(
   cover: unknown,
 ) {
   const details = isRecord(info.info) ? info.info : undefined;
-  const seriesCover = firstSet(cover, details?.cover);
+  const seriesCover = firstText(cover, details?.cover) || undefined;
   if (typeof info.episodes !== 'object') throw new Error('The seasons of the series are not a list');
   const seasons = Object.values(info.episodes as object) as unknown[];
   const episodes: Episode[] = [];
@@ -179,7 +180,7 @@ export function useCatalogue({
 
   const selectCategory = useCallback(
     (id: unknown) => {
-      const selected = id === undefined || id === null ? '' : String(id);
+      const selected = textForm(id);
       setSelectedCategory(selected);
       setCategoryItems(entriesOfCategory(allItems, selected));
       setSearchText('');

@@ -14,6 +14,7 @@ import {
   type WatchHistory,
 } from './types';
 import { useWatchHistory } from './useWatchHistory';
+import { HOSTILE_VALUES } from '../test-hostile-values';
 
 const client = new ProviderClient('http://127.0.0.1:9', 'demo', 'p a@s/s+w:rd');
 
@@ -243,6 +244,55 @@ describe('playItem', () => {
     expect(requests[1].url).toBe(client.getVodStreamUrl(2, 'mp4'));
     expect(result.current.history.recentMovies.map((r) => r.id)).toStrictEqual([2, 1]);
   });
+});
+
+describe('fields that hold no text', () => {
+  it.each(HOSTILE_VALUES)(
+    '%s: requested, logged by its text, recorded and marked',
+    async (_, value, text) => {
+      const log = vi.spyOn(console, 'log');
+      const odd = {
+        id: 9,
+        title: value,
+        name: value,
+        url: value,
+        cover: value,
+        container_extension: value,
+        series_name: value,
+      } as PlayableItem;
+      const cw = [{ id: 9, position: 600, duration: 1200, last_updated: 1 }] as ContinueWatchingRecord[];
+      const { result, requests } = setup({
+        view: 'vod',
+        history: { ...emptyHistory(), continueWatching: cw },
+      });
+      await act(() => result.current.playItem(odd));
+      // An address without text is built from the item's own fields.
+      expect(requests[0]).toMatchObject({
+        id: 9,
+        url: text || client.getVodStreamUrl(9),
+        position: 600,
+      });
+      expect(log).toHaveBeenCalledWith(`[PLAYER] Resuming ${text} at 600s`);
+      expect(log).toHaveBeenCalledWith(`[HISTORY] Recording movie: ${text}`);
+      act(() => requests[0].onProgress(60, 1200));
+      expect(result.current.history.recentMovies.map((r) => r.id)).toStrictEqual([9]);
+      expect(result.current.history.continueWatching.map((r) => [r.id, r.position])).toStrictEqual([[9, 60]]);
+
+      await act(() => result.current.playItem({ ...odd, series_id: 500, type: 'vod' }));
+      expect(log).toHaveBeenCalledWith(`[HISTORY] Recording series: ${text} (ID: 500)`);
+
+      const event = { stopPropagation: () => {} };
+      const [marked, other] = [
+        { stream_id: value, name: value } as Favorite,
+        { id: 7, name: value } as Favorite,
+      ];
+      act(() => result.current.toggleFavorite(event, marked));
+      act(() => result.current.toggleFavorite(event, other));
+      expect(result.current.favorites).toStrictEqual([marked, other]);
+      act(() => result.current.toggleFavorite(event, marked));
+      expect(result.current.favorites).toStrictEqual([other]);
+    },
+  );
 });
 
 describe('playItem and the render it makes', () => {

@@ -11,6 +11,7 @@ import {
 import { flushSync } from 'react-dom';
 import type { ProviderClient } from '../provider/ProviderClient';
 import { isSealed, openSecret, sealSecret } from '../shell/secrets';
+import { textForm } from '../shell/textForm';
 import {
   buildItemUrl,
   clearUrls,
@@ -112,7 +113,9 @@ export function useWatchHistory({
       if (!isLive) {
         const resume = findResumeRecord(continueWatchingRef.current, id);
         if (resume) {
-          console.log(`[PLAYER] Resuming ${String(firstSet(item.title, item.name))} at ${resume.position}s`);
+          console.log(
+            `[PLAYER] Resuming ${textForm(firstSet(item.title, item.name))} at ${resume.position}s`,
+          );
           resumePosition = positionSeconds(resume.position);
         }
       }
@@ -121,8 +124,8 @@ export function useWatchHistory({
       let address: string | null = null;
       if (hasUrl) {
         try {
-          const opened = await openSecret(item.url);
-          if (isSet(opened)) address = String(opened);
+          const opened = textForm(await openSecret(item.url));
+          if (opened !== '') address = opened;
         } catch {
           // A damaged or foreign protected address: rebuilt from the item below.
         }
@@ -144,18 +147,18 @@ export function useWatchHistory({
         const storedForm = stored;
         if (isLive) {
           record = () => {
-            console.log(`[HISTORY] Recording channel: ${String(item.title)}`);
+            console.log(`[HISTORY] Recording channel: ${textForm(item.title)}`);
             pushRecent(storedForm, 'recentChannels');
           };
         } else if (isSeries) {
           const summary = makeSeriesSummary(item);
           record = () => {
-            console.log(`[HISTORY] Recording series: ${String(summary.title)} (ID: ${summary.id})`);
+            console.log(`[HISTORY] Recording series: ${textForm(summary.title)} (ID: ${summary.id})`);
             pushRecent(summary as unknown as Record<string, unknown>, 'recentSeries');
           };
         } else {
           record = () => {
-            console.log(`[HISTORY] Recording movie: ${String(item.title)}`);
+            console.log(`[HISTORY] Recording movie: ${textForm(item.title)}`);
             pushRecent(storedForm, 'recentMovies');
           };
         }

@@ -2,6 +2,8 @@ import { StrictMode } from 'react';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Player, type PlayerProps } from './Player';
+import { FROZEN_START, scriptMediaState } from './scriptedMedia';
+import { STALL_LIMIT_MS, STALL_SEEKS } from './stallWatch';
 
 // jsdom has no media source, so hls.js cannot run here: a minimal stand-in records what the
 // player asks of it and lets the test raise its events. The browser tests use the real library.
@@ -11,8 +13,14 @@ const fake = vi.hoisted(() => {
     static supported = true;
     static instances: FakeHls[] = [];
     static isSupported = () => FakeHls.supported;
-    static Events = { MANIFEST_PARSED: 'hlsManifestParsed', ERROR: 'hlsError' };
+    static Events = {
+      MANIFEST_PARSED: 'hlsManifestParsed',
+      LEVEL_LOADED: 'hlsLevelLoaded',
+      ERROR: 'hlsError',
+    };
     static ErrorTypes = { NETWORK_ERROR: 'networkError', MEDIA_ERROR: 'mediaError' };
+    // The library's own names, taken from it when the module is mocked.
+    static ErrorDetails: Record<string, string> = {};
     readonly constructorArgs: unknown[];
     readonly calls: string[] = [];
     source: string | null = null;
@@ -52,7 +60,11 @@ const fake = vi.hoisted(() => {
   return { FakeHls };
 });
 
-vi.mock('hls.js', () => ({ default: fake.FakeHls }));
+vi.mock('hls.js', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('hls.js')>();
+  fake.FakeHls.ErrorDetails = { ...actual.default.ErrorDetails };
+  return { default: fake.FakeHls };
+});
 
 const { FakeHls } = fake;
 const LIVE_URL = 'http://127.0.0.1:8080/live/demo/secret/101.m3u8';
@@ -345,6 +357,149 @@ describe('HLS errors', () => {
     expect(errorSpy).toHaveBeenCalledWith('Video element error:', 'error', undefined, '');
     expect(screen.getByText('Erro na Reprodução')).toBeTruthy();
     expect(screen.getByText(VIDEO_ERROR_TEXT)).toBeTruthy();
+  });
+});
+
+describe('failed playlists', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+
+  const count = (name: string) => lastHls().calls.filter((call) => call === name).length;
+
+  it('asks for a manifest that failed again, after 1, 2, 4, 8 and 8 s, and shows the panel at the fourth failure', () => {
+    renderPlayer();
+    for (const [failure, delay] of [1000, 2000, 4000, 8000, 8000].entries()) {
+      emitErrors([['networkError', 'manifestLoadError', true]]);
+      expect(logSpy).toHaveBeenCalledTimes(failure + 1);
+      expect(screen.queryByText('Erro na Reprodução') !== null).toBe(failure >= 3);
+      act(() => vi.advanceTimersByTime(delay - 1));
+      expect(count('loadSource')).toBe(failure + 1);
+      act(() => vi.advanceTimersByTime(1));
+      expect(count('loadSource')).toBe(failure + 2);
+    }
+    expect(lastHls().source).toBe(LIVE_URL);
+    expect(count('startLoad')).toBe(0);
+    expect(screen.getByText('networkError: manifestLoadError')).toBeTruthy();
+    expect(FakeHls.instances).toHaveLength(1);
+  });
+
+  it.each([['manifestParsingError'], ['manifestLoadTimeOut'], ['levelEmptyError'], ['levelLoadError']])(
+    'loads the source again after a %s before any level has loaded',
+    (details) => {
+      renderPlayer();
+      emitErrors([['networkError', details, true]]);
+      act(() => vi.advanceTimersByTime(1000));
+      expect(lastHls().calls).toEqual(['loadSource', 'attachMedia', 'loadSource']);
+    },
+  );
+
+  it('once a level has loaded asks for a failed playlist with startLoad, spaced afresh after each load', () => {
+    renderPlayer();
+    act(() => lastHls().emit('hlsLevelLoaded'));
+    emitErrors([['networkError', 'levelLoadError', true]]);
+    expect(count('startLoad')).toBe(0);
+    act(() => vi.advanceTimersByTime(1000));
+    expect(count('startLoad')).toBe(1);
+    emitErrors([['networkError', 'levelLoadTimeOut', true]]);
+    act(() => vi.advanceTimersByTime(1999));
+    expect(count('startLoad')).toBe(1);
+    act(() => vi.advanceTimersByTime(1));
+    expect(count('startLoad')).toBe(2);
+    act(() => lastHls().emit('hlsLevelLoaded'));
+    emitErrors([['networkError', 'levelParsingError', true]]);
+    act(() => vi.advanceTimersByTime(1000));
+    expect(count('startLoad')).toBe(3);
+    expect(count('loadSource')).toBe(1);
+  });
+
+  it('asks for a failed segment again at once: the library has spaced its own retries', () => {
+    renderPlayer();
+    emitErrors([fatalNetwork]);
+    expect(count('startLoad')).toBe(1);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it.each([
+    ['removal', () => {}],
+    ['a fatal error of another type', () => emitErrors([['otherError', 'internalException', true]])],
+  ])('asks for nothing more after %s', (_case, end) => {
+    const { unmount } = renderPlayer();
+    emitErrors([['networkError', 'manifestLoadError', true]]);
+    end();
+    unmount();
+    vi.advanceTimersByTime(60_000);
+    expect(count('loadSource')).toBe(1);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe('stalled playback', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+
+  const stallLines = () => logSpy.mock.calls.filter(([line]) => line === 'Playback stalled, seeking again');
+
+  it('seeks again where a frozen start stands, twice, then counts each further stall as a fatal media error', () => {
+    const { video } = renderPlayer();
+    act(() => lastHls().emit('hlsManifestParsed'));
+    const state = scriptMediaState(video, FROZEN_START);
+    const seeks: number[] = [];
+    Object.defineProperty(video, 'currentTime', {
+      configurable: true,
+      get: () => state.currentTime,
+      set: (value: number) => seeks.push(value),
+    });
+    video.dispatchEvent(new Event('seeking'));
+    act(() => vi.advanceTimersByTime(STALL_SEEKS * STALL_LIMIT_MS));
+    expect(seeks).toEqual([0.1, 0.1]);
+    expect(stallLines()).toHaveLength(2);
+    expect(errorSpy).not.toHaveBeenCalled();
+    for (let stall = 1; stall <= 4; stall += 1) {
+      expect(screen.queryByText('Erro na Reprodução')).toBeNull();
+      act(() => vi.advanceTimersByTime(STALL_LIMIT_MS));
+      expect(lastHls().calls.filter((call) => call === 'recoverMediaError')).toHaveLength(stall);
+    }
+    expect(errorSpy.mock.calls).toEqual(
+      Array.from({ length: 4 }, () => ['HLS Error:', 'mediaError', 'bufferStalledError', true]),
+    );
+    expect(screen.getByText('Erro na Reprodução')).toBeTruthy();
+    expect(screen.getByText('mediaError: bufferStalledError')).toBeTruthy();
+    expect(seeks).toEqual([0.1, 0.1]);
+  });
+
+  it('mends a start that stays black at 0 with data from 0.02 on by seeking to the data', () => {
+    const { video } = renderPlayer();
+    const state = scriptMediaState(video, { ...FROZEN_START, seeking: false, currentTime: 0 });
+    video.dispatchEvent(new Event('waiting'));
+    act(() => vi.advanceTimersByTime(STALL_LIMIT_MS));
+    expect(state.currentTime).toBe(0.02);
+    expect(stallLines()).toHaveLength(1);
+  });
+
+  it.each([
+    ['a paused element', { type: 'hls', streamUrl: LIVE_URL }, { paused: true }],
+    ['a film on the direct path', { type: 'vod', streamUrl: FILM_URL }, {}],
+  ])('leaves %s alone', (_case, props, change) => {
+    const { video } = renderPlayer(props);
+    const state = scriptMediaState(video, { ...FROZEN_START, ...change });
+    for (const name of ['play', 'waiting', 'seeking']) video.dispatchEvent(new Event(name));
+    act(() => vi.advanceTimersByTime(10 * STALL_LIMIT_MS));
+    expect(state.currentTime).toBe(0.1);
+    expect(stallLines()).toHaveLength(0);
+    expect(errorSpy).not.toHaveBeenCalled();
+  });
+
+  it('stops watching when the player is removed', () => {
+    const { video, unmount } = renderPlayer();
+    scriptMediaState(video, FROZEN_START);
+    video.dispatchEvent(new Event('seeking'));
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+    video.dispatchEvent(new Event('seeking'));
+    vi.advanceTimersByTime(10 * STALL_LIMIT_MS);
+    expect(stallLines()).toHaveLength(0);
   });
 });
 

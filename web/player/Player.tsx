@@ -3,9 +3,12 @@ import Hls, { type ErrorData, type Events } from 'hls.js';
 import { ArrowLeft } from 'lucide-react';
 import type { ProgressCallback } from '../browser/types';
 import { maskStreamUrl } from './maskStreamUrl';
+import { STALL_SEEKS, watchForStalls } from './stallWatch';
 import {
   PROGRESS_INTERVAL_MS,
   isErrorPanelVisible,
+  isPlaylistFailure,
+  playlistRetryDelay,
   takesHlsPath,
   isMixedContentBlocked,
   isReportableDuration,
@@ -42,7 +45,7 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
   useLayoutEffect(() => {
     const video = videoRef.current;
     if (!video) return undefined;
-    let hls: Hls | null = null;
+    let stopHls = () => {};
     // A run that has been cleaned up must not start playback or a timer from a late event.
     let active = true;
 
@@ -58,7 +61,26 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
 
     if (takesHlsPath(type, streamUrl)) {
       const instance = new Hls();
-      hls = instance;
+      // startLoad() asks again for a level that has not loaded or a live one, never for the
+      // manifest: until a level has loaded, a failed playlist is asked for by loading the
+      // source again. The requests are spaced (see playlistRetryDelay).
+      let levelLoaded = false;
+      let playlistFailuresInARow = 0;
+      let playlistRetry: ReturnType<typeof setTimeout> | undefined;
+      let stopStallWatch = () => {};
+      stopHls = () => {
+        clearTimeout(playlistRetry);
+        stopStallWatch();
+        instance.destroy();
+      };
+      const askForPlaylistAgain = () => {
+        clearTimeout(playlistRetry);
+        playlistRetry = setTimeout(
+          () => (levelLoaded ? instance.startLoad() : instance.loadSource(streamUrl)),
+          playlistRetryDelay(playlistFailuresInARow),
+        );
+        playlistFailuresInARow += 1;
+      };
 
       // Only the type, details and fatal flag are logged: the record's addresses carry the credentials.
       const handleHlsError = (_event: Events.ERROR, data: ErrorData) => {
@@ -69,16 +91,34 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
         switch (data.type) {
           case Hls.ErrorTypes.NETWORK_ERROR:
             console.log('Fatal network error encountered, trying to recover');
-            instance.startLoad();
+            if (isPlaylistFailure(data.details)) askForPlaylistAgain();
+            else instance.startLoad();
             break;
           case Hls.ErrorTypes.MEDIA_ERROR:
             console.log('Fatal media error encountered, trying to recover');
             instance.recoverMediaError();
             break;
           default:
-            instance.destroy();
+            stopHls();
         }
       };
+
+      // Seeking again where the element stands completes the seek that the engine left
+      // unfinished; a stall that outlasts the seeks is a fatal media error in the library's
+      // own terms, and its recovery follows.
+      stopStallWatch = watchForStalls(video, (position, stallsInARow) => {
+        if (stallsInARow <= STALL_SEEKS) {
+          console.log('Playback stalled, seeking again');
+          video.currentTime = position;
+          return;
+        }
+        handleHlsError(Hls.Events.ERROR, {
+          type: Hls.ErrorTypes.MEDIA_ERROR,
+          details: Hls.ErrorDetails.BUFFER_STALLED_ERROR,
+          fatal: true,
+          error: new Error('the video stands still on buffered data'),
+        });
+      });
 
       instance.loadSource(streamUrl);
       instance.attachMedia(video);
@@ -87,6 +127,10 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
         const attempt = video.play();
         if (attempt) attempt.catch((refusal: unknown) => console.log('Auto-play blocked', refusal));
         startProgress();
+      });
+      instance.on(Hls.Events.LEVEL_LOADED, () => {
+        levelLoaded = true;
+        playlistFailuresInARow = 0;
       });
       instance.on(Hls.Events.ERROR, handleHlsError);
     } else {
@@ -103,7 +147,7 @@ export function Player({ streamUrl, title, type, initialPosition = 0, onProgress
 
     return () => {
       active = false;
-      if (hls) hls.destroy();
+      stopHls();
       if (progressTimerRef.current !== null) {
         clearInterval(progressTimerRef.current);
         progressTimerRef.current = null;

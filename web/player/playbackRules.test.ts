@@ -3,7 +3,9 @@ import {
   isErrorPanelVisible,
   isHlsStream,
   isMixedContentBlocked,
+  isPlaylistFailure,
   isReportableDuration,
+  playlistRetryDelay,
 } from './playbackRules';
 
 describe('isHlsStream', () => {
@@ -56,5 +58,38 @@ describe('isErrorPanelVisible', () => {
     ['Erro de Vídeo', 0, true, true],
   ])('%s after %s fatal errors, direct playback %s: %s', (message, count, direct, expected) => {
     expect(isErrorPanelVisible(message, count, direct)).toBe(expected);
+  });
+});
+
+describe('isPlaylistFailure', () => {
+  it.each([
+    ['manifestLoadError', true],
+    ['manifestLoadTimeOut', true],
+    ['manifestParsingError', true],
+    ['levelLoadError', true],
+    ['levelLoadTimeOut', true],
+    ['levelParsingError', true],
+    ['levelEmptyError', true],
+    ['audioTrackLoadError', true],
+    ['subtitleTrackLoadTimeOut', true],
+    ['fragLoadError', false],
+    ['fragLoadTimeOut', false],
+    ['keyLoadError', false],
+    ['bufferStalledError', false],
+  ])('%s: %s', (details, expected) => {
+    expect(isPlaylistFailure(details)).toBe(expected);
+  });
+});
+
+describe('playlistRetryDelay', () => {
+  it.each([
+    [0, 1000],
+    [1, 2000],
+    [2, 4000],
+    [3, 8000],
+    [4, 8000],
+    [50, 8000],
+  ])('after %s failures in a row: %s ms', (failures, delay) => {
+    expect(playlistRetryDelay(failures)).toBe(delay);
   });
 });

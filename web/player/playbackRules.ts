@@ -6,6 +6,38 @@ export const PROGRESS_INTERVAL_MS = 5000;
 /** In HLS playback the error panel shows once the fatal-error count exceeds this. */
 export const FATAL_ERROR_PANEL_LIMIT = 3;
 
+/**
+ * The first wait before a failed playlist is asked for again; each failure in a row doubles it,
+ * up to the cap. The same pace as the library's own retries of a manifest, so that a provider
+ * that answers 404 at once is not asked in a loop.
+ */
+const PLAYLIST_RETRY_DELAY_MS = 1000;
+const PLAYLIST_RETRY_DELAY_CAP_MS = 8000;
+
+const PLAYLIST_FAILURES: ReadonlySet<string> = new Set<string>([
+  Hls.ErrorDetails.MANIFEST_LOAD_ERROR,
+  Hls.ErrorDetails.MANIFEST_LOAD_TIMEOUT,
+  Hls.ErrorDetails.MANIFEST_PARSING_ERROR,
+  Hls.ErrorDetails.LEVEL_LOAD_ERROR,
+  Hls.ErrorDetails.LEVEL_LOAD_TIMEOUT,
+  Hls.ErrorDetails.LEVEL_PARSING_ERROR,
+  Hls.ErrorDetails.LEVEL_EMPTY_ERROR,
+  Hls.ErrorDetails.AUDIO_TRACK_LOAD_ERROR,
+  Hls.ErrorDetails.AUDIO_TRACK_LOAD_TIMEOUT,
+  Hls.ErrorDetails.SUBTITLE_LOAD_ERROR,
+  Hls.ErrorDetails.SUBTITLE_TRACK_LOAD_TIMEOUT,
+]);
+
+/** Whether a fatal error's `details` name a playlist (the manifest, a level or a track) that failed. */
+export function isPlaylistFailure(details: string): boolean {
+  return PLAYLIST_FAILURES.has(details);
+}
+
+/** The wait before a failed playlist is asked for again, after `failuresInARow` earlier ones. */
+export function playlistRetryDelay(failuresInARow: number): number {
+  return Math.min(PLAYLIST_RETRY_DELAY_MS * 2 ** failuresInARow, PLAYLIST_RETRY_DELAY_CAP_MS);
+}
+
 /** Whether a stream goes to the HLS library (when the engine supports it) rather than to the video element. */
 export function isHlsStream(type: string | undefined, streamUrl: string): boolean {
   return type === 'hls' || type === 'live' || String(streamUrl).toLowerCase().includes('.m3u8');

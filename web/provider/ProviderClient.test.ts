@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startFakePanel } from '../../tools/fake-panel/server.mjs';
 import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
+import { HOSTILE_VALUES } from '../test-hostile-values';
 import { ProviderClient, isDirectMode } from './ProviderClient';
+import type { ProviderId } from './types';
 
 const SPACED = 'p a@s/s+w:rd';
 // The jsdom instance behind the page, which vitest exposes; it lets a test move the page.
@@ -336,5 +338,13 @@ describe('stream addresses', () => {
     ],
   ])('%s', (_label, actual, expected) => {
     expect(actual).toBe(expected);
+  });
+  it.each(HOSTILE_VALUES)('puts %s in by its text', (_, value, text) => {
+    const id = value as ProviderId;
+    const extension = value as string;
+    const base = 'http://127.0.0.1:8080';
+    expect(client.getLiveStreamUrl(id)).toBe(`${base}/live/spaced/${SPACED}/${text}.m3u8`);
+    expect(client.getVodStreamUrl(id, extension)).toBe(`${base}/movie/spaced/${SPACED}/${text}.${text}`);
+    expect(client.getSeriesStreamUrl(id, extension)).toBe(`${base}/series/spaced/${SPACED}/${text}.${text}`);
   });
 });

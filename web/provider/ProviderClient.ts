@@ -5,6 +5,7 @@ import axios, { type AxiosResponse } from 'axios';
 import { isHost } from '../shell/hostBridge';
 import type { AuthResponse, CatalogueEntry, Category, ProviderId, SeriesInfo } from './types';
 import { errorMessage } from '../shell/errorMessage';
+import { textForm } from '../shell/textForm';
 
 export const DIRECT_MODE_HOSTNAMES: readonly string[] = ['localhost', '127.0.0.1'];
 export const API_PATH = 'player_api.php';
@@ -97,15 +98,17 @@ export class ProviderClient {
     return this.action('get_series_info', { series_id: seriesId });
   }
 
+  // The identifier and the extension come from the provider's records, which may hold anything:
+  // they are put in by their text form.
   getLiveStreamUrl(streamId: ProviderId): string {
-    return `${this.baseUrl}/live/${this.username}/${this.password}/${streamId}.${LIVE_STREAM_EXTENSION}`;
+    return `${this.baseUrl}/live/${this.username}/${this.password}/${textForm(streamId)}.${LIVE_STREAM_EXTENSION}`;
   }
 
   getVodStreamUrl(streamId: ProviderId, extension: string = DEFAULT_CONTAINER_EXTENSION): string {
-    return `${this.baseUrl}/movie/${this.username}/${this.password}/${streamId}.${extension}`;
+    return `${this.baseUrl}/movie/${this.username}/${this.password}/${textForm(streamId)}.${textForm(extension)}`;
   }
 
   getSeriesStreamUrl(streamId: ProviderId, extension: string = DEFAULT_CONTAINER_EXTENSION): string {
-    return `${this.baseUrl}/series/${this.username}/${this.password}/${streamId}.${extension}`;
+    return `${this.baseUrl}/series/${this.username}/${this.password}/${textForm(streamId)}.${textForm(extension)}`;
   }
 }

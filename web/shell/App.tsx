@@ -3,7 +3,7 @@ import { Player } from '../player/Player';
 import { LoginPage } from './LoginPage';
 import { ProfilePicker } from './ProfilePicker';
 import { useAccounts } from './useAccounts';
-import { displayText } from './displayText';
+import { textForm } from './textForm';
 
 export function App() {
   const {
@@ -63,7 +63,7 @@ export function App() {
             {currentStream && (
               <Player
                 streamUrl={currentStream.url}
-                title={displayText(currentStream.title)}
+                title={textForm(currentStream.title)}
                 type={currentStream.type}
                 initialPosition={currentStream.position || 0}
                 onProgress={forwardProgress}

@@ -2,7 +2,7 @@ import type { MouseEvent, SyntheticEvent } from 'react';
 import { Plus, Trash2, User } from 'lucide-react';
 import { isAccountRecord } from './accountStorage';
 import type { Account } from './types';
-import { displayText } from './displayText';
+import { textForm } from './textForm';
 
 interface ProfilePickerProps {
   accounts: Account[];
@@ -14,7 +14,7 @@ interface ProfilePickerProps {
 /** The host name of a stored server address, or the text as it is when it is no absolute URL. */
 export function profileHost(url: unknown): string {
   try {
-    return new URL(String(url)).hostname;
+    return new URL(textForm(url)).hostname;
   } catch {
     return typeof url === 'string' ? url : '';
   }
@@ -39,22 +39,22 @@ export function ProfilePicker({ accounts, openProfile, removeAccount, onAddProfi
         <div className="profiles-grid">
           {accounts.filter(isAccountRecord).map((account, index) => (
             <div
-              key={String(account.id ?? `#${index}`)}
+              key={textForm(account.id) || `#${index}`}
               className="profile-card"
               onClick={() => openProfile(account)}
             >
               <div className="profile-avatar">
-                {displayText(account.profileImage) ? (
+                {textForm(account.profileImage) ? (
                   <img
-                    src={displayText(account.profileImage)}
-                    alt={displayText(account.name)}
+                    src={textForm(account.profileImage)}
+                    alt={textForm(account.name)}
                     style={{ width: '100%', height: '100%', objectFit: 'cover', borderRadius: 'inherit' }}
                   />
                 ) : (
                   <User size={48} />
                 )}
               </div>
-              <div className="profile-name">{displayText(account.name)}</div>
+              <div className="profile-name">{textForm(account.name)}</div>
               <div className="profile-url">{profileHost(account.url)}</div>
               <div
                 className="delete-profile"

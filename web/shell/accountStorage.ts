@@ -3,6 +3,7 @@
 import type { AccountData, Favorite, WatchHistory } from '../browser/types';
 import { emptyHistory } from '../browser/types';
 import { isSealed, sealSecret } from './secrets';
+import { textForm } from './textForm';
 import type { Account } from './types';
 
 export const ACCOUNTS_STORAGE_KEY = 'yarelotv_accounts';
@@ -42,8 +43,8 @@ export function isAccountRecord(value: unknown): value is Account {
 
 /** The first account record of the list whose id has the same text form as `id`. */
 export function findAccount(list: readonly unknown[], id: unknown): Account | undefined {
-  const target = String(id);
-  return list.find((entry): entry is Account => isAccountRecord(entry) && String(entry.id) === target);
+  const target = textForm(id);
+  return list.find((entry): entry is Account => isAccountRecord(entry) && textForm(entry.id) === target);
 }
 
 export interface StoredAccountData {
@@ -96,8 +97,8 @@ export type AccountListChange = { append: Account } | { removeId: string };
 
 export function applyAccountChange(list: Account[], change: AccountListChange): Account[] {
   if ('append' in change) return [...list, change.append];
-  const target = String(change.removeId);
-  return list.filter((account) => String((account as Partial<Account> | null)?.id) !== target);
+  const target = textForm(change.removeId);
+  return list.filter((account) => textForm((account as Partial<Account> | null)?.id) !== target);
 }
 
 /** A copy of the list in which every password still in clear is sealed; all else stays. */

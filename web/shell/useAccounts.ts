@@ -19,7 +19,7 @@ import {
 import { openSecret, sealSecret } from './secrets';
 import type { Account, LoginResult } from './types';
 import { errorMessage } from './errorMessage';
-import { displayText } from './displayText';
+import { textForm } from './textForm';
 
 export const OPEN_PROFILE_FAILED = 'Falha na autenticação deste perfil.';
 export const REMOVE_ACCOUNT_QUESTION = 'Deseja realmente excluir este perfil e todos os seus dados?';
@@ -163,14 +163,10 @@ export function useAccounts() {
         latestOpening.current === opening && findAccount(accountsRef.current, account.id) !== undefined;
       try {
         const password = await openStoredPassword(account.password);
-        const next = new ProviderClient(
-          account.url,
-          account.username,
-          password == null ? '' : String(password),
-        );
+        const next = new ProviderClient(account.url, account.username, textForm(password));
         await next.authenticate();
-        next.profileName = displayText(account.name) || displayText(account.username);
-        next.profileImage = displayText(account.profileImage);
+        next.profileName = textForm(account.name) || textForm(account.username);
+        next.profileImage = textForm(account.profileImage);
         if (!stillWanted()) return;
         openAccount(next, account);
       } catch {
@@ -202,7 +198,7 @@ export function useAccounts() {
       // The host's native box answers with a promise, a plain browser's at once.
       const answer: unknown = await window.confirm(REMOVE_ACCOUNT_QUESTION);
       if (answer !== true) return;
-      const target = String(id);
+      const target = textForm(id);
       const removed = findAccount(accountsRef.current, target);
       let stored: Account[];
       try {
@@ -212,7 +208,7 @@ export function useAccounts() {
         return;
       }
       // Its opening may have ended while the box was up: a removed account does not stay open.
-      if (openedRef.current && String(openedRef.current.account.id) === target) logout();
+      if (openedRef.current && textForm(openedRef.current.account.id) === target) logout();
       if (removed && typeof removed.username === 'string') {
         // Accounts with one user name share their data: keep it while one of them remains.
         const shared = stored.some((entry) => isAccountRecord(entry) && entry.username === removed.username);
