@@ -7,7 +7,8 @@
 //   const context = await browser.newContext({ viewport: { width: 1280, height: 850 } });
 //   const page = await context.newPage();
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
+import { setTimeout as delay } from 'node:timers/promises';
 import { createServer } from 'node:net';
 import logger from '@wdio/logger';
 import WebDriver from 'webdriver';
@@ -21,6 +22,10 @@ import { startTestProxy } from './proxy.mjs';
 export const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser';
 const DRIVER = 'WebKitWebDriver';
 const START_TIMEOUT_MS = 30_000;
+// Now and then the driver never answers a new session (its browser does not come up): such a
+// start is given up after this long and made again, a few times at most.
+const SESSION_TIMEOUT_MS = 60_000;
+const SESSION_STARTS = 3;
 // Large enough for the biggest window the tests ask for (1366 × 768 and the browser's tool bar).
 const SCREEN = { width: 1600, height: 1200 };
 
@@ -49,6 +54,25 @@ function parentOf(pid) {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
   return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
 }
+
+/**
+ * The processes whose parent is `pid`, from /proc.
+ * @param {number} pid
+ */
+function childrenOf(pid) {
+  return readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .map(Number)
+    .filter((child) => {
+      try {
+        return parentOf(child) === pid;
+      } catch {
+        return false;
+      }
+    });
+}
+
+class SessionTimeout extends Error {}
 
 /**
  * The window of the browser that the driver `driverPid` started.
@@ -112,7 +136,7 @@ async function openContext(desktop, focus, { viewport = { width: 1280, height: 8
       what: `${DRIVER} on port ${port}`,
       timeout: START_TIMEOUT_MS,
     });
-    client = await WebDriver.newSession({
+    const session = WebDriver.newSession({
       hostname: '127.0.0.1',
       port,
       logLevel: 'silent',
@@ -128,6 +152,14 @@ async function openContext(desktop, focus, { viewport = { width: 1280, height: 8
         proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port}`, noProxy },
       },
     });
+    const late = delay(SESSION_TIMEOUT_MS, 'late', { ref: false });
+    if ((await Promise.race([session, late])) === 'late') {
+      // The browser the driver started goes first: the driver leaves it behind.
+      for (const browser of childrenOf(/** @type {number} */ (driver.pid))) process.kill(browser, 'SIGKILL');
+      session.catch(() => undefined);
+      throw new SessionTimeout(`${DRIVER} started no session in ${SESSION_TIMEOUT_MS} ms`);
+    }
+    client = await session;
     const window = await browserWindow(desktop.env, /** @type {number} */ (driver.pid));
     page = new WebKitPage({ client, env: desktop.env, window, focus, addInitScript: proxy.addInitScript });
     await page.setViewportSize(viewport);
@@ -163,7 +195,13 @@ export async function launchWebKit() {
   const focus = {};
   return {
     async newContext(options = {}) {
-      const context = await openContext(desktop, focus, options);
+      let context;
+      for (let start = 1; !context; start++) {
+        context = await openContext(desktop, focus, options).catch((error) => {
+          if (error instanceof SessionTimeout && start < SESSION_STARTS) return undefined;
+          throw error;
+        });
+      }
       const close = context.close;
       const tracked = {
         ...context,
