@@ -1,4 +1,5 @@
-// The live section of the real page in Debian's Chromium against the fake panel, each figure
+// The live section of the real page in each engine (Debian's Chromium, and WebKitGTK, the desktop
+// program's) against the fake panel, each figure
 // against bench/reference/section.html, which does the same work without React (axios's
 // default instance for both requests, the category filter, 300 cells of the same markup and
 // stylesheet, the same debounced search as a plain `toLowerCase().includes` of each label). App
@@ -7,17 +8,21 @@
 //      load in a fresh document just after login, and a re-entry from the dashboard of the same
 //      document, at several catalogue sizes.
 //   2. The page's heap: retained once the section shows, against the answer's size in bytes;
-//      while a re-entry's spinner shows, against the heap before the first load.
+//      while a re-entry's spinner shows, against the heap before the first load. In Chromium
+//      only: the heap is read through its DevTools protocol.
 //   3. The longest task of the page's own code in the two seconds after the first paint.
 //   4. From the last keystroke of a search to the frame that holds the matching cells, less
 //      the 400 ms debounce.
-import { launchChromium } from '../tools/chromium.mjs';
 import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
 import { collectedHeap } from '../tools/heap.mjs';
 import { waitFor } from '../tools/desktop/wait.mjs';
 import {
+  ENGINES,
+  ENGINE_NAMES,
+  inputTime,
+  launchEngine,
   median,
   openBenchPage,
   pairedRatios,
@@ -69,14 +74,123 @@ const TERMS = [
 ];
 const WARM_UP_TERMS = ['rio', 'tempo 2', 'vida 31'];
 
-// Runs in the page and in the reference: notes the click on the card, the last keystroke, the
-// first frame painted once the wanted cells are in the document, and the scripts of long frames.
-const PROBE = `
+// The scripts of long frames, in Chromium: the page's are those of its bundle.
+const LONG_FRAME_SCRIPTS = `
+  new PerformanceObserver((list) => {
+    for (const frame of list.getEntries()) {
+      for (const script of frame.scripts) {
+        window.__bench.scripts.push({
+          start: script.startTime,
+          duration: script.duration,
+          own: script.sourceURL.includes('/assets/'),
+          what: script.invokerType + ' ' + script.invoker + ' ' + script.sourceFunctionName + '@' + script.sourceCharPosition,
+        });
+      }
+    }
+  }).observe({ type: 'long-animation-frame', buffered: true });
+`;
+
+// WebKit notes no long frames. There every function that the document's scripts hand the engine
+// to call back (an event listener or handler, a timer) is wrapped; the probe's own are not. A
+// call that no other encloses begins a task, which holds the call and the microtasks that
+// follow it: those are followed, generation after generation, until two pass without the clock
+// (1 ms steps in WebKit) moving. What the engine does between tasks is not counted.
+const WRAPPED_CALLBACKS = `
+  (() => {
+    const soon = queueMicrotask.bind(window);
+    let task = null;
+    let depth = 0;
+    const follow = (still, last) =>
+      soon(() => {
+        task.end = performance.now();
+        if (task.end === last && still === 1) {
+          task.duration = task.end - task.start;
+          window.__bench.scripts.push(task);
+          task = null;
+        } else follow(task.end === last ? still + 1 : 0, task.end);
+      });
+    const timed = (callback, what) =>
+      function (...args) {
+        // A call made from the microtasks of a task belongs to it.
+        const begins = depth === 0 && task === null;
+        if (begins) task = { start: performance.now(), end: 0, own: true, what: what + ' ' + (callback.name || 'anonymous') };
+        depth += 1;
+        try {
+          return typeof callback === 'function' ? callback.apply(this, args) : callback.handleEvent(...args);
+        } finally {
+          depth -= 1;
+          if (begins) follow(0, performance.now());
+        }
+      };
+
+    // The same listener gets the same wrapper, so that it can be removed.
+    const wrappers = new WeakMap();
+    const slot = (type, options) =>
+      type + (typeof options === 'boolean' ? options : Boolean(options && options.capture));
+    const add = EventTarget.prototype.addEventListener;
+    const remove = EventTarget.prototype.removeEventListener;
+    EventTarget.prototype.addEventListener = function (type, listener, options) {
+      if (!listener) return add.call(this, type, listener, options);
+      const own = wrappers.get(listener) ?? new Map();
+      wrappers.set(listener, own);
+      if (!own.has(slot(type, options))) own.set(slot(type, options), timed(listener, type));
+      return add.call(this, type, own.get(slot(type, options)), options);
+    };
+    EventTarget.prototype.removeEventListener = function (type, listener, options) {
+      const wrapper = listener && wrappers.get(listener)?.get(slot(type, options));
+      return remove.call(this, type, wrapper ?? listener, options);
+    };
+
+    const handlerTypes = [MessagePort, XMLHttpRequestEventTarget, XMLHttpRequest, IDBRequest, IDBOpenDBRequest, IDBTransaction, IDBDatabase, HTMLElement];
+    for (const prototype of handlerTypes.map((type) => type.prototype)) {
+      for (const name of Object.getOwnPropertyNames(prototype)) {
+        const handler = Object.getOwnPropertyDescriptor(prototype, name);
+        if (!name.startsWith('on') || !handler.set) continue;
+        const handed = new WeakMap();
+        Object.defineProperty(prototype, name, {
+          ...handler,
+          get() {
+            const wrapper = handler.get.call(this);
+            return handed.get(wrapper) ?? wrapper;
+          },
+          set(callback) {
+            if (typeof callback !== 'function') return handler.set.call(this, callback);
+            const wrapper = timed(callback, name);
+            handed.set(wrapper, callback);
+            handler.set.call(this, wrapper);
+          },
+        });
+      }
+    }
+
+    for (const name of ['setTimeout', 'setInterval']) {
+      const set = window[name];
+      window[name] = function (callback, ...rest) {
+        return set.call(window, typeof callback === 'function' ? timed(callback, name) : callback, ...rest);
+      };
+    }
+  })();
+`;
+
+// After a frame callback, the first task runs once that frame is painted. Chromium delivers a
+// message soonest; WebKit passes messages through another process (seen up to 25 ms late on an
+// idle machine), and there a timer without delay comes first.
+const afterPaint = (engine, note) =>
+  engine === 'chromium'
+    ? `{ const channel = new MessageChannel(); channel.port1.onmessage = ${note}; channel.port2.postMessage(0); }`
+    : `later(${note}, 0)`;
+
+// Runs in the page and in the reference, before the document's own scripts: notes the first
+// click on the card once armed, the last keystroke, the first frame painted once the wanted
+// cells are in the document, and the tasks of scripts.
+const probe = (engine) => `
+  const later = setTimeout.bind(window);
   window.__bench = { mode: null, startedAt: null, lastInputAt: null, seenAt: null, paintedAt: null, scripts: [] };
   document.addEventListener('click', (event) => {
-    if (event.target.closest('.category-card')) window.__bench.startedAt = event.timeStamp;
+    if (event.target.closest('.category-card') && window.__bench.startedAt === null)
+      window.__bench.startedAt = ${inputTime(engine)};
   }, true);
-  document.addEventListener('input', (event) => { window.__bench.lastInputAt = event.timeStamp; }, true);
+  document.addEventListener('input', (event) => { window.__bench.lastInputAt = ${inputTime(engine)}; }, true);
   // The cells of a new result may be new elements or the same ones with new content.
   const inGrid = (record) =>
     (record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement)?.closest('.items-grid');
@@ -86,30 +200,15 @@ const PROBE = `
     if (bench.mode === 'load' && !document.querySelector('.items-grid > .grid-item')) return;
     if (bench.mode === 'search' && !records.some(inGrid)) return;
     bench.seenAt = performance.now();
-    // The frame callback runs before the frame that shows the cells is painted; the message, after.
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => { bench.paintedAt = performance.now(); };
-      channel.port2.postMessage(0);
-    });
+    // The frame callback runs before the frame that shows the cells is painted.
+    requestAnimationFrame(() => ${afterPaint(engine, '() => { bench.paintedAt = performance.now(); }')});
   }).observe(document, { childList: true, characterData: true, subtree: true });
-  new PerformanceObserver((list) => {
-    for (const frame of list.getEntries()) {
-      for (const script of frame.scripts) {
-        window.__bench.scripts.push({
-          start: script.startTime,
-          duration: script.duration,
-          source: script.sourceURL,
-          what: script.invokerType + ' ' + script.invoker + ' ' + script.sourceFunctionName + '@' + script.sourceCharPosition,
-        });
-      }
-    }
-  }).observe({ type: 'long-animation-frame', buffered: true });
+  ${engine === 'chromium' ? LONG_FRAME_SCRIPTS : WRAPPED_CALLBACKS}
 `;
 
 const arm = (page, mode) =>
   page.evaluate((value) => {
-    Object.assign(window.__bench, { mode: value, seenAt: null, paintedAt: null });
+    Object.assign(window.__bench, { mode: value, startedAt: null, seenAt: null, paintedAt: null });
   }, mode);
 
 async function painted(page) {
@@ -120,11 +219,20 @@ async function painted(page) {
   });
 }
 
+/**
+ * What a run needs: the engine and its browser, the two sites and the panel. The heap is read in
+ * Chromium only, through its DevTools protocol; there it is also collected before each click, so
+ * that no collection of what came before falls into the time.
+ * @typedef {{ engine: import('./support.mjs').Engine, browser: import('playwright-core').Browser,
+ *   site: { url: string }, reference: { url: string }, panel: Awaited<ReturnType<typeof startFakePanel>> }} Bench
+ */
+const readsHeap = (bench) => bench.engine === 'chromium';
+
 /** From the click on the card (armed before) to the frame that holds the section's cells. */
-async function timedEntry(page, card) {
-  await collectedHeap(page);
+async function timedEntry(bench, page, card) {
+  if (readsHeap(bench)) await collectedHeap(page);
   await arm(page, 'load');
-  await card.click();
+  await card.click({ timeout: WAIT_MS });
   const { startedAt, paintedAt } = await painted(page);
   return { time: paintedAt - startedAt, paintedAt };
 }
@@ -137,7 +245,7 @@ async function longestOwnTask(page, from) {
   return page.evaluate(
     ({ start, end }) =>
       window.__bench.scripts
-        .filter((s) => s.start >= start && s.start <= end && s.source.includes('/assets/'))
+        .filter((s) => s.start >= start && s.start <= end && s.own)
         .reduce((longest, s) => (s.duration > longest.duration ? s : longest), { duration: 0, what: 'none' }),
     { start: from, end: from + QUIET_WINDOW_MS },
   );
@@ -147,70 +255,80 @@ const appCard = (page) => page.locator('.category-card', { hasText: CARD });
 const refCard = (page) => page.locator('.category-card');
 
 async function goHome(page) {
-  await page.locator('.sidebar .sidebar-header svg').click();
+  await page.locator('.sidebar .sidebar-header svg').click({ timeout: WAIT_MS });
   await page.locator('.category-card').first().waitFor({ timeout: WAIT_MS });
 }
 
-async function openApp(browser, site, panel) {
-  const { context, page } = await openBenchPage(browser, PROBE);
-  page.setDefaultTimeout(WAIT_MS);
+/** @param {Bench} bench */
+async function openApp({ engine, browser, site, panel }) {
+  const { context, page } = await openBenchPage(engine, browser, probe(engine), panel.url);
   await page.goto(site.url);
   await fillLoginForm(page, { name: 'Bench', url: panel.url });
-  await page.locator('.dashboard-header').waitFor();
+  await page.locator('.dashboard-header').waitFor({ timeout: WAIT_MS });
   // Playwright's own helpers live in the page's heap: have them in place before it is read.
   await page.waitForFunction(() => true);
   return { context, page };
 }
 
-async function openReference(browser, reference, panel) {
-  const { context, page } = await openBenchPage(browser, PROBE);
-  page.setDefaultTimeout(WAIT_MS);
+/** @param {Bench} bench */
+async function openReference(bench) {
+  const { engine, browser, reference, panel } = bench;
+  const { context, page } = await openBenchPage(engine, browser, probe(engine), panel.url);
   await page.goto(referenceSectionPage(reference.url, 'live', panel));
-  await page.locator('body[data-ready]').waitFor();
+  await page.locator('body[data-ready]').waitFor({ timeout: WAIT_MS });
   // As the page's run does it: the DevTools session that reads the heap is opened, and the heap
   // read once, well before the click, not just before it.
   await page.waitForFunction(() => true);
-  await collectedHeap(page);
+  if (readsHeap(bench)) await collectedHeap(page);
   return { context, page };
 }
 
-/** One app run: first load after login, re-entry, and the heap at three moments. */
-async function appRun(browser, site, panel, withLongTasks) {
-  const { context, page } = await openApp(browser, site, panel);
-  try {
-    const heapBefore = await collectedHeap(page);
-    const first = await timedEntry(page, appCard(page));
-    const firstTask = withLongTasks ? await longestOwnTask(page, first.paintedAt) : null;
-    const heapShown = await collectedHeap(page);
-    await goHome(page);
-    const again = await timedEntry(page, appCard(page));
-    const againTask = withLongTasks ? await longestOwnTask(page, again.paintedAt) : null;
+/** The heap while a re-entry's spinner shows: one whose entry list never comes. */
+async function heapWhileLoading(page, panel) {
+  await goHome(page);
+  panel.setFaults([{ action: 'get_live_streams', hang: true, times: 1 }]);
+  const asked = panel.requests.length;
+  await appCard(page).click({ timeout: WAIT_MS });
+  await page.locator('.spinner').waitFor({ timeout: WAIT_MS });
+  await waitFor(
+    () => panel.requests.slice(asked).some((r) => r.params.some(([, value]) => value === 'get_live_streams')),
+    { what: "the re-entry's request for the live streams", timeout: WAIT_MS, interval: 20 },
+  );
+  const heap = await collectedHeap(page);
+  panel.clearFaults();
+  return heap;
+}
 
-    // A re-entry whose entry list never comes: the heap while its spinner shows.
+/**
+ * One app run: first load after login and re-entry, the longest tasks after each, and in
+ * Chromium the heap at three moments.
+ * @param {Bench} bench
+ */
+async function appRun(bench, withLongTasks) {
+  const { context, page } = await openApp(bench);
+  const heap = readsHeap(bench);
+  try {
+    const heapBefore = heap ? await collectedHeap(page) : null;
+    const first = await timedEntry(bench, page, appCard(page));
+    const firstTask = withLongTasks ? await longestOwnTask(page, first.paintedAt) : null;
+    const heapShown = heap ? await collectedHeap(page) : null;
     await goHome(page);
-    panel.setFaults([{ action: 'get_live_streams', hang: true, times: 1 }]);
-    const asked = panel.requests.length;
-    await appCard(page).click();
-    await page.locator('.spinner').waitFor();
-    await waitFor(
-      () =>
-        panel.requests.slice(asked).some((r) => r.params.some(([, value]) => value === 'get_live_streams')),
-      { what: "the re-entry's request for the live streams", timeout: WAIT_MS, interval: 20 },
-    );
-    const heapSpinner = await collectedHeap(page);
-    panel.clearFaults();
+    const again = await timedEntry(bench, page, appCard(page));
+    const againTask = withLongTasks ? await longestOwnTask(page, again.paintedAt) : null;
+    const heapSpinner = heap ? await heapWhileLoading(page, bench.panel) : null;
     return { first: first.time, again: again.time, firstTask, againTask, heapBefore, heapShown, heapSpinner };
   } finally {
     await context.close();
   }
 }
 
-async function referenceRun(browser, reference, panel) {
-  const { context, page } = await openReference(browser, reference, panel);
+/** @param {Bench} bench */
+async function referenceRun(bench) {
+  const { context, page } = await openReference(bench);
   try {
-    const first = await timedEntry(page, refCard(page));
+    const first = await timedEntry(bench, page, refCard(page));
     await goHome(page);
-    const again = await timedEntry(page, refCard(page));
+    const again = await timedEntry(bench, page, refCard(page));
     return { first: first.time, again: again.time };
   } finally {
     await context.close();
@@ -237,12 +355,16 @@ async function timedSearch(page, term) {
   return { time: paintedAt - lastInputAt - DEBOUNCE_MS, cells };
 }
 
-async function searchFigure(browser, site, reference, panel) {
-  const app = await openApp(browser, site, panel);
-  const ref = await openReference(browser, reference, panel);
+/** The name of a figure, with the engine it was measured in. */
+const figureName = (bench, what) => `catalogue, ${ENGINE_NAMES[bench.engine]}: ${what}`;
+
+/** @param {Bench} bench */
+async function searchFigure(bench) {
+  const app = await openApp(bench);
+  const ref = await openReference(bench);
   try {
-    await timedEntry(app.page, appCard(app.page));
-    await timedEntry(ref.page, refCard(ref.page));
+    await timedEntry(bench, app.page, appCard(app.page));
+    await timedEntry(bench, ref.page, refCard(ref.page));
     for (const term of WARM_UP_TERMS) {
       await timedSearch(app.page, term);
       await timedSearch(ref.page, term);
@@ -270,7 +392,10 @@ async function searchFigure(browser, site, reference, panel) {
         );
     }
     return printFigure({
-      name: `catalogue: search, last keystroke to results less the debounce / reference, ${SEARCH_SIZE} entries`,
+      name: figureName(
+        bench,
+        `search, last keystroke to results less the debounce / reference, ${SEARCH_SIZE} entries`,
+      ),
       goal: SEARCH_GOAL,
       ...pairedRatios(appTimes, refTimes),
     });
@@ -280,103 +405,128 @@ async function searchFigure(browser, site, reference, panel) {
   }
 }
 
+/**
+ * The load figures at one size (and the heap's in Chromium, the longest task's where they are
+ * taken), from paired runs of the page and the reference.
+ * @param {Bench} bench
+ * @param {number} size
+ * @param {(met: boolean) => void} judge
+ */
+async function loadFigures(bench, size, judge) {
+  const withLongTasks = LONG_TASK_SIZES.includes(size);
+  const apps = [];
+  const refs = [];
+  for (let run = 0; run < RUNS; run++) {
+    // Whoever goes first in a pair may meet the previous document's teardown: each side
+    // goes first in every other pair.
+    if (run % 2 === 0) {
+      apps.push(await appRun(bench, withLongTasks));
+      refs.push(await referenceRun(bench));
+    } else {
+      refs.push(await referenceRun(bench));
+      apps.push(await appRun(bench, withLongTasks));
+    }
+    if (VERBOSE) {
+      const [mine, theirs] = [apps.at(-1), refs.at(-1)];
+      console.log(
+        `  run ${run + 1}: first ${mine.first.toFixed(0)} / ${theirs.first.toFixed(0)} ms, ` +
+          `re-entry ${mine.again.toFixed(0)} / ${theirs.again.toFixed(0)} ms` +
+          (withLongTasks
+            ? `, longest tasks ${mine.firstTask.duration.toFixed(0)} ms (${mine.firstTask.what}), ` +
+              `${mine.againTask.duration.toFixed(0)} ms (${mine.againTask.what})`
+            : ''),
+      );
+    }
+  }
+  const binding = size >= LOAD_GOAL_FROM;
+  const load = (name, key) => {
+    const met = printFigure({
+      name: figureName(bench, `${name}, card click to first cells / reference, ${size} entries`),
+      goal: LOAD_GOAL,
+      binding,
+      ...pairedRatios(
+        apps.map((run) => run[key]),
+        refs.map((run) => run[key]),
+      ),
+    });
+    if (binding) judge(met);
+  };
+  load('first load after login', 'first');
+  load('re-entry', 'again');
+  if (readsHeap(bench)) {
+    const bytes = await answerBytes(bench.panel);
+    const retainedMet = printFigure({
+      name: figureName(bench, `heap retained once the section shows / answer bytes, ${size} entries`),
+      goal: RETAINED_GOAL,
+      binding: size === MEMORY_GOAL_SIZE,
+      values: apps.map((run) => (run.heapShown - run.heapBefore) / bytes),
+      detail: `answer ${(bytes / 1e6).toFixed(1)} MB`,
+    });
+    const spinnerMet = printFigure({
+      name: figureName(
+        bench,
+        `heap while a re-entry's spinner shows / heap before the first load, ${size} entries`,
+      ),
+      goal: SPINNER_GOAL,
+      values: apps.map((run) => run.heapSpinner / run.heapBefore),
+      detail: `before the first load ${(median(apps.map((run) => run.heapBefore)) / 1e6).toFixed(1)} MB`,
+    });
+    if (size === MEMORY_GOAL_SIZE) judge(retainedMet);
+    judge(spinnerMet);
+  }
+  if (withLongTasks) {
+    const tasks = apps.flatMap((run) => [run.firstTask, run.againTask]);
+    judge(
+      printFigure({
+        name: figureName(
+          bench,
+          `longest task of the page's code in the ${QUIET_WINDOW_MS / 1000} s after the first paint, ${size} entries`,
+        ),
+        goal: LONG_TASK_GOAL_MS,
+        unit: 'ms',
+        everyRun: true,
+        values: tasks.map((task) => task.duration),
+        detail: `first loads and re-entries; ${LONG_TASKS_READ[bench.engine]}; the longest: ${
+          tasks.reduce((longest, task) => (task.duration > longest.duration ? task : longest)).what
+        }`,
+      }),
+    );
+  }
+}
+
+// What a task of the longest-task figure is, by engine.
+const LONG_TASKS_READ = {
+  chromium: 'scripts of long animation frames',
+  webkit: "calls of the page's callbacks with their microtasks, up to the engine's next task or frame",
+};
+
 async function main() {
   const [site, reference] = await Promise.all([startStaticServer({ root: 'dist' }), startReferenceSite()]);
-  const browser = await launchChromium();
   // Goals that bind and were missed; figures printed for information only are not counted.
   let misses = 0;
   const judge = (met) => {
     if (!met) misses += 1;
   };
   try {
-    for (const size of SIZES) {
-      const panel = await startFakePanel({ catalogueSize: { live: size } });
+    for (const engine of ENGINES) {
+      const browser = await launchEngine(engine);
       try {
-        if (!PARTS.includes('load')) {
-          if (size === SEARCH_SIZE && PARTS.includes('search'))
-            judge(await searchFigure(browser, site, reference, panel));
-          continue;
-        }
-        const bytes = await answerBytes(panel);
-        const withLongTasks = LONG_TASK_SIZES.includes(size);
-        const apps = [];
-        const refs = [];
-        for (let run = 0; run < RUNS; run++) {
-          // Whoever goes first in a pair may meet the previous document's teardown: each side
-          // goes first in every other pair.
-          if (run % 2 === 0) {
-            apps.push(await appRun(browser, site, panel, withLongTasks));
-            refs.push(await referenceRun(browser, reference, panel));
-          } else {
-            refs.push(await referenceRun(browser, reference, panel));
-            apps.push(await appRun(browser, site, panel, withLongTasks));
-          }
-          if (VERBOSE) {
-            const [mine, theirs] = [apps.at(-1), refs.at(-1)];
-            console.log(
-              `  run ${run + 1}: first ${mine.first.toFixed(0)} / ${theirs.first.toFixed(0)} ms, ` +
-                `re-entry ${mine.again.toFixed(0)} / ${theirs.again.toFixed(0)} ms` +
-                (withLongTasks
-                  ? `, longest tasks ${mine.firstTask.duration.toFixed(0)} ms (${mine.firstTask.what}), ` +
-                    `${mine.againTask.duration.toFixed(0)} ms (${mine.againTask.what})`
-                  : ''),
-            );
+        for (const size of SIZES) {
+          const panel = await startFakePanel({ catalogueSize: { live: size } });
+          /** @type {Bench} */
+          const bench = { engine, browser, site, reference, panel };
+          try {
+            if (PARTS.includes('load')) await loadFigures(bench, size, judge);
+            if (size === SEARCH_SIZE && PARTS.includes('search')) judge(await searchFigure(bench));
+          } finally {
+            await panel.close();
           }
         }
-        const binding = size >= LOAD_GOAL_FROM;
-        const load = (name, key) => {
-          const met = printFigure({
-            name: `catalogue: ${name}, card click to first cells / reference, ${size} entries`,
-            goal: LOAD_GOAL,
-            binding,
-            ...pairedRatios(
-              apps.map((run) => run[key]),
-              refs.map((run) => run[key]),
-            ),
-          });
-          if (binding) judge(met);
-        };
-        load('first load after login', 'first');
-        load('re-entry', 'again');
-        const retainedMet = printFigure({
-          name: `catalogue: heap retained once the section shows / answer bytes, ${size} entries`,
-          goal: RETAINED_GOAL,
-          binding: size === MEMORY_GOAL_SIZE,
-          values: apps.map((run) => (run.heapShown - run.heapBefore) / bytes),
-          detail: `answer ${(bytes / 1e6).toFixed(1)} MB`,
-        });
-        const spinnerMet = printFigure({
-          name: `catalogue: heap while a re-entry's spinner shows / heap before the first load, ${size} entries`,
-          goal: SPINNER_GOAL,
-          values: apps.map((run) => run.heapSpinner / run.heapBefore),
-          detail: `before the first load ${(median(apps.map((run) => run.heapBefore)) / 1e6).toFixed(1)} MB`,
-        });
-        if (size === MEMORY_GOAL_SIZE) judge(retainedMet);
-        judge(spinnerMet);
-        if (withLongTasks) {
-          judge(
-            printFigure({
-              name: `catalogue: longest task of the page's code in the ${QUIET_WINDOW_MS / 1000} s after the first paint, ${size} entries`,
-              goal: LONG_TASK_GOAL_MS,
-              unit: 'ms',
-              everyRun: true,
-              values: apps.flatMap((run) => [run.firstTask.duration, run.againTask.duration]),
-              detail: `first loads and re-entries; the longest: ${
-                apps
-                  .flatMap((run) => [run.firstTask, run.againTask])
-                  .reduce((longest, task) => (task.duration > longest.duration ? task : longest)).what
-              }`,
-            }),
-          );
-        }
-        if (size === SEARCH_SIZE && PARTS.includes('search'))
-          judge(await searchFigure(browser, site, reference, panel));
       } finally {
-        await panel.close();
+        await browser.close();
       }
     }
   } finally {
-    await browser.close();
     await site.close();
     await reference.close();
   }

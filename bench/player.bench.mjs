@@ -1,15 +1,18 @@
 // Time from a play request to the first frame shown, for an HLS channel and an MP4 film of
-// the fake panel: the real page against bench/reference/section.html, the same section written
+// the fake panel, in each engine (Debian's Chromium, and WebKitGTK, the desktop program's): the real page against bench/reference/section.html, the same section written
 // by hand, which hides the section and plays in the same player markup with hls.js and its
 // defaults. On both a click on the first cell of the section's 300 asks for the play; both play
 // in one warm document each, returning to the section after every frame, and alternate run by
 // run, each going first in every other pair.
-import { launchChromium } from '../tools/chromium.mjs';
 import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
 import {
+  ENGINES,
+  ENGINE_NAMES,
   ROOT,
+  inputTime,
+  launchEngine,
   median,
   openBenchPage,
   pairedRatios,
@@ -27,7 +30,7 @@ const GOAL = 1.1;
 const FRAME_TIMEOUT_MS = 20_000;
 
 // Watches for the player's video element and notes when its first frame is presented.
-const FIRST_FRAME_PROBE = `
+const firstFrameProbe = (engine) => `
   window.__diag = ${VERBOSE};
   window.__probe = { startedAt: null, frameAt: null, sourceAt: null };
   // When the source is set (by the page, or by hls.js with its media source): what comes before
@@ -60,7 +63,7 @@ const FIRST_FRAME_PROBE = `
   };
   document.addEventListener('click', (event) => {
     if (event.target.closest('.grid-item')) {
-      window.__probe.startedAt = event.timeStamp;
+      window.__probe.startedAt = ${inputTime(engine)};
       window.__probe.frameAt = null;
       window.__probe.sourceAt = null;
     }
@@ -89,16 +92,16 @@ async function firstFrameTime(page) {
   return { frame: frameAt - startedAt, source: sourceAt - startedAt };
 }
 
-async function openApp(browser, site, panel, stream) {
-  const { context, page } = await openBenchPage(browser, FIRST_FRAME_PROBE);
+async function openApp(engine, browser, site, panel, stream) {
+  const { context, page } = await openBenchPage(engine, browser, firstFrameProbe(engine), panel.url);
   await page.goto(site.url);
   await fillLoginForm(page, { name: 'Bench', url: panel.url });
   await page.locator('.category-card', { hasText: stream.card }).click({ timeout: 15_000 });
   return { context, page };
 }
 
-async function openReference(browser, reference, panel, stream) {
-  const { context, page } = await openBenchPage(browser, FIRST_FRAME_PROBE);
+async function openReference(engine, browser, reference, panel, stream) {
+  const { context, page } = await openBenchPage(engine, browser, firstFrameProbe(engine), panel.url);
   await page.goto(referenceSectionPage(reference.url, stream.section, panel));
   await page.locator('body[data-ready]').waitFor({ timeout: 15_000 });
   await page.locator('.category-card').click({ timeout: 15_000 });
@@ -124,55 +127,67 @@ async function playOnce(page) {
   return times;
 }
 
+/**
+ * The figure of one stream in one engine, from paired runs in one warm document of each side.
+ * @param {import('./support.mjs').Engine} engine
+ * @param {import('playwright-core').Browser} browser
+ */
+async function streamFigure(engine, browser, site, reference, panel, stream) {
+  const app = await openApp(engine, browser, site, panel, stream);
+  const ref = await openReference(engine, browser, reference, panel, stream);
+  const apps = [];
+  const refs = [];
+  try {
+    // Warm-ups first, then alternate so that both see the same machine load.
+    for (let i = 0; i < WARM_UPS; i++) {
+      await playOnce(app.page);
+      await playOnce(ref.page);
+    }
+    for (let i = 0; i < RUNS; i++) {
+      // Each side goes first in every other pair.
+      if (i % 2 === 0) {
+        apps.push(await playOnce(app.page));
+        refs.push(await playOnce(ref.page));
+      } else {
+        refs.push(await playOnce(ref.page));
+        apps.push(await playOnce(app.page));
+      }
+    }
+  } finally {
+    await app.context.close();
+    await ref.context.close();
+  }
+  const figure = pairedRatios(
+    apps.map((run) => run.frame),
+    refs.map((run) => run.frame),
+  );
+  const source = (runs) => median(runs.map((run) => run.source)).toFixed(0);
+  printFigure({
+    name: `player, ${ENGINE_NAMES[engine]}: ${stream.label}, play request to first frame / reference`,
+    goal: GOAL,
+    ...figure,
+    detail: `${figure.detail}; of which click to source set ${source(apps)} ms (page) and ${source(refs)} ms (reference)`,
+  });
+}
+
 async function main() {
   const panel = await startFakePanel();
   const site = await startStaticServer({ root: `${ROOT}dist` });
   const reference = await startReferenceSite();
-  const browser = await launchChromium();
+  const streams = [
+    { label: 'HLS channel', card: 'TV ao Vivo', section: 'live' },
+    { label: 'MP4 film', card: 'Filmes', section: 'vod' },
+  ];
   try {
-    const streams = [
-      { label: 'HLS channel', card: 'TV ao Vivo', section: 'live' },
-      { label: 'MP4 film', card: 'Filmes', section: 'vod' },
-    ];
-    for (const stream of streams) {
-      const app = await openApp(browser, site, panel, stream);
-      const ref = await openReference(browser, reference, panel, stream);
-      const apps = [];
-      const refs = [];
+    for (const engine of ENGINES) {
+      const browser = await launchEngine(engine);
       try {
-        // Warm-ups first, then alternate so that both see the same machine load.
-        for (let i = 0; i < WARM_UPS; i++) {
-          await playOnce(app.page);
-          await playOnce(ref.page);
-        }
-        for (let i = 0; i < RUNS; i++) {
-          // Each side goes first in every other pair.
-          if (i % 2 === 0) {
-            apps.push(await playOnce(app.page));
-            refs.push(await playOnce(ref.page));
-          } else {
-            refs.push(await playOnce(ref.page));
-            apps.push(await playOnce(app.page));
-          }
-        }
+        for (const stream of streams) await streamFigure(engine, browser, site, reference, panel, stream);
       } finally {
-        await app.context.close();
-        await ref.context.close();
+        await browser.close();
       }
-      const figure = pairedRatios(
-        apps.map((run) => run.frame),
-        refs.map((run) => run.frame),
-      );
-      const source = (runs) => median(runs.map((run) => run.source)).toFixed(0);
-      printFigure({
-        name: `player: ${stream.label}, play request to first frame / reference`,
-        goal: GOAL,
-        ...figure,
-        detail: `${figure.detail}; of which click to source set ${source(apps)} ms (page) and ${source(refs)} ms (reference)`,
-      });
     }
   } finally {
-    await browser.close();
     await reference.close();
     await site.close();
     await panel.close();

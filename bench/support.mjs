@@ -1,22 +1,65 @@
-// What the page benchmarks share: the pages they open, the reference site, and the way a figure
-// is summed up and judged.
+// What the page benchmarks share: the engines they run in, the pages they open, the reference
+// site, and the way a figure is summed up and judged.
 import { copyFileSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { launchChromium } from '../tools/chromium.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
+import { launchWebKit } from '../tools/webkit/browser.mjs';
 
 export const ROOT = fileURLToPath(new URL('..', import.meta.url));
 
+/** @typedef {'chromium' | 'webkit'} Engine */
+
+export const ENGINE_NAMES = { chromium: 'Chromium', webkit: 'WebKit' };
+
+// BENCH_ENGINES (comma-separated, of chromium and webkit) runs the page figures in only some.
+export const ENGINES = /** @type {Engine[]} */ (
+  process.env.BENCH_ENGINES?.split(',') ?? ['chromium', 'webkit']
+);
+for (const engine of ENGINES) {
+  if (!(engine in ENGINE_NAMES)) throw new Error(`BENCH_ENGINES: no engine ${engine}`);
+}
+
+/**
+ * The engine's browser: Debian's Chromium, or the MiniBrowser of WebKitGTK 6.0, the desktop
+ * program's engine, with the part of Playwright's interface that tools/webkit offers.
+ * @param {Engine} engine
+ * @returns {Promise<import('playwright-core').Browser>}
+ */
+export async function launchEngine(engine) {
+  if (engine === 'chromium') return launchChromium();
+  return /** @type {import('playwright-core').Browser} */ (/** @type {unknown} */ (await launchWebKit()));
+}
+
+/**
+ * A page script expression for when the user's input of `event` came. Chromium's event time is
+ * that moment. WebKitGTK's under Xvfb is the X server's time converted, which has been seen up
+ * to 100 ms after the listener's own performance.now(): there the time the document's listener
+ * runs is taken, the same for the page and its reference.
+ * @param {Engine} engine
+ */
+export const inputTime = (engine) => (engine === 'chromium' ? 'event.timeStamp' : 'performance.now()');
+
 /**
  * A page in a fresh context, as the browser tests open it: outside services (web font,
- * placeholder images) fail at once, and `probe` runs in every document before the page's code.
+ * placeholder images) fail at once (WebKit's test browser lets no outside request through by
+ * itself), and `probe` runs in every document before the page's code. The panel at `panelUrl`
+ * answers WebKit without the test browser's proxy in between, as it answers Chromium and the
+ * desktop program: through the proxy a section's answer of 44 MB takes a second longer.
+ * @param {Engine} engine
  * @param {import('playwright-core').Browser} browser
  * @param {string} probe
+ * @param {string} panelUrl
  */
-export async function openBenchPage(browser, probe) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 850 } });
-  await context.route(/^https?:\/\/(?!127\.0\.0\.|localhost)/, (route) => route.abort());
+export async function openBenchPage(engine, browser, probe, panelUrl) {
+  const viewport = { width: 1280, height: 850 };
+  const context = await browser.newContext(
+    engine === 'chromium' ? { viewport } : { viewport, noProxy: [new URL(panelUrl).host] },
+  );
+  if (engine === 'chromium')
+    await context.route(/^https?:\/\/(?!127\.0\.0\.|localhost)/, (route) => route.abort());
   await context.addInitScript(probe);
   const page = await context.newPage();
   return { context, page };

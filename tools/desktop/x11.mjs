@@ -1,8 +1,9 @@
 // The X side of a program on a desktop of `session.mjs`: its windows, their properties, real
 // input (XTEST through xdotool), closing through the window manager, and screenshots.
 import { execFile } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
-import { dirname } from 'node:path';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 import { waitFor } from './wait.mjs';
 
@@ -158,12 +159,53 @@ export async function activate(env, id) {
   await x(env, 'xdotool', ['windowactivate', '--sync', id]);
 }
 
+// The characters beyond ASCII given keys of their own, by display.
+/** @type {Map<string, Set<string>>} */
+const boundCharacters = new Map();
+
+/**
+ * Gives each character of `text` beyond ASCII a key of its own in the desktop's keymap, on a
+ * keycode that it leaves free, once. xdotool binds such a character only for the time of its
+ * press; GTK reads the keymap when it takes the press, by then without the character, and the
+ * character is lost.
+ * @param {import('./session.mjs').DesktopEnv} env
+ * @param {string} text
+ */
+export async function bindKeysFor(env, text) {
+  const bound = boundCharacters.get(env.DISPLAY) ?? new Set();
+  boundCharacters.set(env.DISPLAY, bound);
+  const wanted = [...new Set(text)].filter((character) => character > '~' && !bound.has(character));
+  if (wanted.length === 0) return;
+  const keymap = await x(env, 'xkbcomp', ['-xkb', env.DISPLAY, '-']);
+  const section = (name) => keymap.match(new RegExp(`xkb_${name} "[^"]*" \\{[\\s\\S]*?\\n\\};`))?.[0] ?? '';
+  const taken = new Set(section('symbols').match(/<[^>]+>(?= *\{)/g));
+  const free = (section('keycodes').match(/<[^>]+>(?= = \d+;)/g) ?? []).filter((name) => !taken.has(name));
+  if (free.length < wanted.length) throw new Error(`the keymap has no free keys for ${wanted.join('')}`);
+  const keys = wanted.map(
+    (character, i) =>
+      `key ${free[i]} { [ U${(character.codePointAt(0) ?? 0).toString(16).toUpperCase().padStart(4, '0')} ] };`,
+  );
+  const folder = mkdtempSync(join(tmpdir(), 'keymap-'));
+  try {
+    const file = join(folder, 'keymap.xkb');
+    writeFileSync(
+      file,
+      keymap.replace(/xkb_symbols "[^"]*" \{\n/, (opening) => `${opening}${keys.join('\n')}\n`),
+    );
+    await x(env, 'xkbcomp', ['-w', '0', file, env.DISPLAY]);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+  for (const character of wanted) bound.add(character);
+}
+
 /**
  * Types `text` on the keyboard into the window that has the focus.
  * @param {import('./session.mjs').DesktopEnv} env
  * @param {string} text
  */
 export async function typeText(env, text) {
+  await bindKeysFor(env, text);
   await x(env, 'xdotool', ['type', '--delay', '30', '--', text]);
 }
 

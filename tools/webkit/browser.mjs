@@ -7,7 +7,8 @@
 //   const context = await browser.newContext({ viewport: { width: 1280, height: 850 } });
 //   const page = await context.newPage();
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
+import { setTimeout as delay } from 'node:timers/promises';
 import { createServer } from 'node:net';
 import logger from '@wdio/logger';
 import WebDriver from 'webdriver';
@@ -21,6 +22,10 @@ import { startTestProxy } from './proxy.mjs';
 export const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser';
 const DRIVER = 'WebKitWebDriver';
 const START_TIMEOUT_MS = 30_000;
+// Now and then the driver never answers a new session (its browser does not come up): such a
+// start is given up after this long and made again, a few times at most.
+const SESSION_TIMEOUT_MS = 60_000;
+const SESSION_STARTS = 3;
 // Large enough for the biggest window the tests ask for (1366 × 768 and the browser's tool bar).
 const SCREEN = { width: 1600, height: 1200 };
 
@@ -51,6 +56,25 @@ function parentOf(pid) {
 }
 
 /**
+ * The processes whose parent is `pid`, from /proc.
+ * @param {number} pid
+ */
+function childrenOf(pid) {
+  return readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .map(Number)
+    .filter((child) => {
+      try {
+        return parentOf(child) === pid;
+      } catch {
+        return false;
+      }
+    });
+}
+
+class SessionTimeout extends Error {}
+
+/**
  * The window of the browser that the driver `driverPid` started.
  * @param {import('../desktop/session.mjs').DesktopEnv} env
  * @param {number} driverPid
@@ -75,7 +99,9 @@ async function browserWindow(env, driverPid) {
 }
 
 /**
- * @typedef {{ viewport?: { width: number, height: number } }} ContextOptions
+ * The hosts (`host:port`) in `noProxy` are reached without the proxy: no init script or
+ * console line comes from a document of theirs.
+ * @typedef {{ viewport?: { width: number, height: number }, noProxy?: string[] }} ContextOptions
  * @typedef {Awaited<ReturnType<typeof openContext>>} WebKitContext
  */
 
@@ -85,7 +111,7 @@ async function browserWindow(env, driverPid) {
  * @param {{ window?: string }} focus which window of the desktop has the focus
  * @param {ContextOptions} options
  */
-async function openContext(desktop, focus, { viewport = { width: 1280, height: 850 } }) {
+async function openContext(desktop, focus, { viewport = { width: 1280, height: 850 }, noProxy = [] }) {
   /** @type {WebKitPage | undefined} */
   let page;
   const proxy = await startTestProxy({
@@ -110,7 +136,7 @@ async function openContext(desktop, focus, { viewport = { width: 1280, height: 8
       what: `${DRIVER} on port ${port}`,
       timeout: START_TIMEOUT_MS,
     });
-    client = await WebDriver.newSession({
+    const session = WebDriver.newSession({
       hostname: '127.0.0.1',
       port,
       logLevel: 'silent',
@@ -123,9 +149,17 @@ async function openContext(desktop, focus, { viewport = { width: 1280, height: 8
         // The driver times a page script out by the page's own timers, which a page clock moves:
         // a limit beyond any jump of it; a script that hangs meets the test's own limit first.
         timeouts: { script: 3_600_000 },
-        proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port}` },
+        proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port}`, noProxy },
       },
     });
+    const late = delay(SESSION_TIMEOUT_MS, 'late', { ref: false });
+    if ((await Promise.race([session, late])) === 'late') {
+      // The browser the driver started goes first: the driver leaves it behind.
+      for (const browser of childrenOf(/** @type {number} */ (driver.pid))) process.kill(browser, 'SIGKILL');
+      session.catch(() => undefined);
+      throw new SessionTimeout(`${DRIVER} started no session in ${SESSION_TIMEOUT_MS} ms`);
+    }
+    client = await session;
     const window = await browserWindow(desktop.env, /** @type {number} */ (driver.pid));
     page = new WebKitPage({ client, env: desktop.env, window, focus, addInitScript: proxy.addInitScript });
     await page.setViewportSize(viewport);
@@ -161,7 +195,13 @@ export async function launchWebKit() {
   const focus = {};
   return {
     async newContext(options = {}) {
-      const context = await openContext(desktop, focus, options);
+      let context;
+      for (let start = 1; !context; start++) {
+        context = await openContext(desktop, focus, options).catch((error) => {
+          if (error instanceof SessionTimeout && start < SESSION_STARTS) return undefined;
+          throw error;
+        });
+      }
       const close = context.close;
       const tracked = {
         ...context,

@@ -6,7 +6,7 @@
 import { writeFile } from 'node:fs/promises';
 import { setTimeout as delay } from 'node:timers/promises';
 import { waitFor } from '../desktop/wait.mjs';
-import { geometry, x } from '../desktop/x11.mjs';
+import { bindKeysFor, geometry, x } from '../desktop/x11.mjs';
 import { pageClock } from './clock.mjs';
 import { clickPoint, locate } from './page-scripts.mjs';
 
@@ -277,15 +277,9 @@ export class WebKitLocator {
    * @param {{ timeout?: number }} [options]
    */
   async fill(value, { timeout = DEFAULT_TIMEOUT_MS } = {}) {
-    await this.evaluate(
-      (field) => {
-        field.focus();
-        field.select();
-      },
-      undefined,
-      { timeout },
-    );
-    await this.page.input(value === '' ? ['key', 'BackSpace'] : ['type', '--delay', '8', '--', value]);
+    await this.selectText({ timeout });
+    if (value === '') await this.page.input(['key', 'BackSpace']);
+    else await this.page.keyboard.type(value);
     let held = '';
     await waitFor(
       async () => {
@@ -298,6 +292,21 @@ export class WebKitLocator {
     ).catch(() => {
       throw new Error(`${this} holds ${JSON.stringify(held)} after typing ${JSON.stringify(value)}`);
     });
+  }
+
+  /**
+   * Focuses the field and selects what it holds, as Playwright's selectText does for a field.
+   * @param {{ timeout?: number }} [options]
+   */
+  async selectText({ timeout = DEFAULT_TIMEOUT_MS } = {}) {
+    await this.evaluate(
+      (field) => {
+        field.focus();
+        field.select();
+      },
+      undefined,
+      { timeout },
+    );
   }
 
   /**
@@ -379,7 +388,10 @@ export class WebKitPage {
     };
     this.keyboard = {
       /** Types `text` key by key into what has the focus. */
-      type: (/** @type {string} */ text) => this.input(['type', '--delay', '8', '--', text]),
+      type: async (/** @type {string} */ text) => {
+        await bindKeysFor(this.env, text);
+        await this.input(['type', '--delay', '8', '--', text]);
+      },
       /** Presses a key by Playwright's name (Enter, Escape, Control+a). */
       press: (/** @type {string} */ key) =>
         this.input(['key', key.replace('Control', 'ctrl').replace('Enter', 'Return')]),
