@@ -30,8 +30,6 @@ import {
   closeWindow,
   exactTitle,
   literalPattern,
-  pressKeys,
-  typeText,
   waitForWindow,
 } from '../tools/desktop/x11.mjs';
 import { shootUntil } from '../tools/desktop/screen.mjs';
@@ -41,6 +39,7 @@ import {
   showsDashboard,
   showsGrid,
   showsLoginForm,
+  typeLogin,
 } from '../tools/desktop/page-layout.mjs';
 import { waitFor } from '../tools/desktop/wait.mjs';
 import { ROOT, makeReferenceFolder, median, printFigure, referenceSectionPage } from './support.mjs';
@@ -155,14 +154,7 @@ async function openPageSection({ env }, window, panel, name) {
   await activate(env, window);
   await clickAt(env, window, ...PLACES.login.profileName);
   await shot('focus', 'the profile name focused', focusesProfileName);
-  await typeText(env, 'Bench');
-  await pressKeys(env, 'Tab');
-  await typeText(env, panel.url);
-  await pressKeys(env, 'Tab');
-  await typeText(env, 'demo');
-  await pressKeys(env, 'Tab');
-  await typeText(env, 'secret');
-  await pressKeys(env, 'Return');
+  await typeLogin(env, { name: 'Bench', url: panel.url });
   await shot('dashboard', 'the dashboard', showsDashboard);
   await clickAt(env, window, ...PLACES.home.live);
   await seen('the live streams asked for', panel, isAction('get_live_streams'));

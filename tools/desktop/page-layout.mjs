@@ -3,6 +3,8 @@
 // The page's layout is fixed at that size; each click is followed by a wait for what it should
 // cause, so a control that moved fails at once with that wait's message.
 
+import { pressKeys, typeText } from './x11.mjs';
+
 /** @typedef {import('./screen.mjs').Rgb} Rgb */
 /** @typedef {import('./screen.mjs').Area} Area */
 /** @typedef {import('./screen.mjs').Shot} Shot */
@@ -61,3 +63,17 @@ const dark = (shot) => shot.count(BACKGROUND, 24) > (shot.width * shot.height) /
 export const showsDashboard = (shot) => dark(shot) && shot.count(WHITE, 40, DASHBOARD_HEADING) > 400;
 /** The profile picker with its heading is drawn. @param {Shot} shot */
 export const showsPicker = (shot) => dark(shot) && shot.count(WHITE, 40, PICKER_HEADING) > 1500;
+
+/**
+ * Types the login form from its focused profile name field on, as a user does: the name, the
+ * Server URL, the user name and the password, Tab between them and Return at the end.
+ * @param {import('./session.mjs').DesktopEnv} env
+ * @param {{ name: string, url: string }} fields
+ */
+export async function typeLogin(env, { name, url }) {
+  for (const [i, text] of [name, url, 'demo', 'secret'].entries()) {
+    if (i > 0) await pressKeys(env, 'Tab');
+    await typeText(env, text);
+  }
+  await pressKeys(env, 'Return');
+}
