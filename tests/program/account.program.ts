@@ -12,6 +12,7 @@ import { waitFor } from '../../tools/desktop/wait.mjs';
 import { logFile, ROOT, setupRig, userFolder } from './support/rig';
 import { shootUntil } from '../../tools/desktop/screen.mjs';
 import {
+  focusesProfileName,
   PLACES,
   showsDashboard,
   showsGrid,
@@ -90,6 +91,8 @@ test('login, channel and a film resumed in one start; the stored profile and its
 
   // The login, typed; the check goes straight to the panel, from the private origin.
   await click(first.window, PLACES.login.profileName);
+  // The window gets the keyboard back from the closed dialog in its own time: typing waits for the field's focus.
+  await shot(first.window, 'account-focus', 'the profile name focused', focusesProfileName);
   await typeLogin(env, { name: 'Casa', url: panel.url });
   const [login] = await seen('the login check', isLogin);
   expect(login.params).toEqual([
