@@ -189,12 +189,12 @@ async function appRun(browser, site, panel, withLongTasks) {
     // A re-entry whose entry list never comes: the heap while its spinner shows.
     await goHome(page);
     panel.setFaults([{ action: 'get_live_streams', hang: true, times: 1 }]);
-    const asked = panel.requests.length;
+    // The panel keeps the last 10,000 requests only: a place in its log would not stay put.
+    panel.clearRequests();
     await appCard(page).click();
     await page.locator('.spinner').waitFor();
     await waitFor(
-      () =>
-        panel.requests.slice(asked).some((r) => r.params.some(([, value]) => value === 'get_live_streams')),
+      () => panel.requests.some((r) => r.params.some(([, value]) => value === 'get_live_streams')),
       { what: "the re-entry's request for the live streams", timeout: WAIT_MS, interval: 20 },
     );
     const heapSpinner = await collectedHeap(page);
