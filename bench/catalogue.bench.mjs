@@ -287,11 +287,12 @@ async function openReference(bench) {
 async function heapWhileLoading(page, panel) {
   await goHome(page);
   panel.setFaults([{ action: 'get_live_streams', hang: true, times: 1 }]);
-  const asked = panel.requests.length;
+  // The panel keeps the last 10,000 requests only: a place in its log would not stay put.
+  panel.clearRequests();
   await appCard(page).click({ timeout: WAIT_MS });
   await page.locator('.spinner').waitFor({ timeout: WAIT_MS });
   await waitFor(
-    () => panel.requests.slice(asked).some((r) => r.params.some(([, value]) => value === 'get_live_streams')),
+    () => panel.requests.some((r) => r.params.some(([, value]) => value === 'get_live_streams')),
     { what: "the re-entry's request for the live streams", timeout: WAIT_MS, interval: 20 },
   );
   const heap = await collectedHeap(page);
