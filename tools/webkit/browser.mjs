@@ -100,8 +100,9 @@ async function browserWindow(env, driverPid) {
 
 /**
  * The hosts (`host:port`) in `noProxy` are reached without the proxy: no init script or
- * console line comes from a document of theirs.
- * @typedef {{ viewport?: { width: number, height: number }, noProxy?: string[] }} ContextOptions
+ * console line comes from a document of theirs. With `consoleLines` false no document sends its
+ * console lines or page errors.
+ * @typedef {{ viewport?: { width: number, height: number }, noProxy?: string[], consoleLines?: boolean }} ContextOptions
  * @typedef {Awaited<ReturnType<typeof openContext>>} WebKitContext
  */
 
@@ -111,12 +112,17 @@ async function browserWindow(env, driverPid) {
  * @param {{ window?: string }} focus which window of the desktop has the focus
  * @param {ContextOptions} options
  */
-async function openContext(desktop, focus, { viewport = { width: 1280, height: 850 }, noProxy = [] }) {
+async function openContext(
+  desktop,
+  focus,
+  { viewport = { width: 1280, height: 850 }, noProxy = [], consoleLines = true },
+) {
   /** @type {WebKitPage | undefined} */
   let page;
   const proxy = await startTestProxy({
     onConsole: (record) => page?.emit('console', { type: () => record.type, text: () => record.text }),
     onPageError: (message) => page?.emit('pageerror', new Error(message)),
+    consoleLines,
   });
   const port = await freePort();
   const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
