@@ -45,14 +45,17 @@ const firstFrameProbe = (engine) => `
       });
     };
   }
-  const source = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, 'src');
-  Object.defineProperty(HTMLMediaElement.prototype, 'src', {
-    ...source,
-    set(value) {
-      if (window.__probe.sourceAt === null) window.__probe.sourceAt = performance.now();
-      source.set.call(this, value);
-    },
-  });
+  // hls.js hands WebKit its managed media source in a source element.
+  for (const type of [HTMLMediaElement, HTMLSourceElement]) {
+    const source = Object.getOwnPropertyDescriptor(type.prototype, 'src');
+    Object.defineProperty(type.prototype, 'src', {
+      ...source,
+      set(value) {
+        if (window.__probe.sourceAt === null) window.__probe.sourceAt = performance.now();
+        source.set.call(this, value);
+      },
+    });
+  }
   const hook = (video) => {
     if (!video || video.__probed) return;
     video.__probed = true;
