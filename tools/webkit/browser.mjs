@@ -23,9 +23,9 @@ export const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser'
 const DRIVER = 'WebKitWebDriver';
 const START_TIMEOUT_MS = 30_000;
 // Now and then the driver never answers a new session (its browser does not come up): such a
-// start is given up after this long and made again, a few times at most.
+// start is given up after this long and made again, four times at most.
 const SESSION_TIMEOUT_MS = 60_000;
-const SESSION_STARTS = 3;
+const SESSION_STARTS = 5;
 // Large enough for the biggest window the tests ask for (1366 × 768 and the browser's tool bar).
 const SCREEN = { width: 1600, height: 1200 };
 
