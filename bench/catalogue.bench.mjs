@@ -27,6 +27,7 @@ import {
   openBenchPage,
   pairedRatios,
   printFigure,
+  referenceSectionPage,
   startReferenceSite,
 } from './support.mjs';
 
@@ -278,9 +279,7 @@ async function openApp({ engine, browser, site, panel }) {
 async function openReference(bench) {
   const { engine, browser, reference, panel } = bench;
   const { context, page } = await openBenchPage(engine, browser, probe(engine), panel.url);
-  await page.goto(
-    `${reference.url}section.html?section=live&panel=${encodeURIComponent(panel.url)}&username=demo&password=secret`,
-  );
+  await page.goto(referenceSectionPage(reference.url, 'live', panel));
   await page.locator('body[data-ready]').waitFor({ timeout: WAIT_MS });
   // As the page's run does it: the DevTools session that reads the heap is opened, and the heap
   // read once, well before the click, not just before it.

@@ -17,6 +17,7 @@ import {
   openBenchPage,
   pairedRatios,
   printFigure,
+  referenceSectionPage,
   startReferenceSite,
 } from './support.mjs';
 
@@ -104,13 +105,7 @@ async function openApp(engine, browser, site, panel, stream) {
 
 async function openReference(engine, browser, reference, panel, stream) {
   const { context, page } = await openBenchPage(engine, browser, firstFrameProbe(engine), panel.url);
-  const query = new URLSearchParams({
-    section: stream.section,
-    panel: panel.url,
-    username: 'demo',
-    password: 'secret',
-  });
-  await page.goto(`${reference.url}section.html?${query}`);
+  await page.goto(referenceSectionPage(reference.url, stream.section, panel));
   await page.locator('body[data-ready]').waitFor({ timeout: 15_000 });
   await page.locator('.category-card').click({ timeout: 15_000 });
   return { context, page };

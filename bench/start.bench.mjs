@@ -1,34 +1,69 @@
-// The start of the desktop program against a bare WebKitGTK 6.0 window
-// (build/host/yarelo_bare_webview: a custom scheme serving a one-script page), on the same Xvfb,
-// in pairs that alternate which one starts first, each start with an empty data folder:
-//   1. from exec to the page's script module being served: the program logs each request of its
-//      private origin on standard output, the bare window prints a line; both are timed when the
-//      line arrives here;
+// The desktop program against a bare WebKitGTK 6.0 window (build/host/yarelo_bare_webview: a web
+// view set up as the program sets up its own, with the same settings, website policies and window
+// size, and a custom scheme registered alike, but none of the program's shell), on the same Xvfb,
+// each start with an empty data folder. A run starts three, in an order that turns run by run:
+//   program    the program, with its page;
+//   page       the bare window serving the same built page, dist/, from its own scheme;
+//   reference  the bare window serving bench/reference/section.html, the section written by hand.
+// Each is driven with real X input to the live section of the same fake panel: the page (in the
+// program and in the bare window alike) through its login form and the dashboard's card, the
+// reference through its one card. The bare window has no script bridge: the page uses it only to
+// pick a profile photo, which no run does, and it reaches the panel directly in both, inside the
+// host and on a `localhost` origin, so the page does the same work in both windows.
+// Figures, each the median of the per-run ratios with min and max, its goal and verdict:
+//   1. exec to the page's script module served: program / page (the program logs each request of
+//      its private origin on standard output, the bare window prints a line; both are timed when
+//      the line arrives here);
 //   2. the memory of the process and every process under it (the web and network processes),
-//      summed over /proc/PID/smaps_rollup, once its window shows and the sum has settled. The
-//      program's page takes seconds more than the one-script page to reach its steady state, so
-//      the sum counts as settled only when it has stayed flat for a while, for both alike.
-// Each prints min/median/max and the ratio of the medians; goal 1.15 or less for both. The
-// medians of each process's share follow, to show where a difference lies.
+//      PSS summed over /proc/PID/smaps_rollup once the section shows and the sum has stayed flat
+//      for 2 s: program / page, what the shell adds; page / reference, what React and the page's
+//      code add.
+// The medians of each process's share follow, to show where a difference lies.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startDesktop } from '../tools/desktop/session.mjs';
 import { makeHome, startProgram } from '../tools/desktop/program.mjs';
-import { closeWindow, exactTitle, literalPattern, waitForWindow } from '../tools/desktop/x11.mjs';
+import {
+  activate,
+  clickAt,
+  closeWindow,
+  exactTitle,
+  literalPattern,
+  waitForWindow,
+} from '../tools/desktop/x11.mjs';
+import { shootUntil } from '../tools/desktop/screen.mjs';
+import {
+  PLACES,
+  focusesProfileName,
+  showsDashboard,
+  showsGrid,
+  showsLoginForm,
+  typeLogin,
+} from '../tools/desktop/page-layout.mjs';
 import { waitFor } from '../tools/desktop/wait.mjs';
-import { ROOT, median } from './support.mjs';
+import { ROOT, makeReferenceFolder, median, printFigure, referenceSectionPage } from './support.mjs';
 
 const PROGRAM = join(ROOT, 'build/yarelo-tv-player');
 const BARE = join(ROOT, 'build/host/yarelo_bare_webview');
-const RUNS = 7;
-const GOAL = 1.15;
-const START_TIMEOUT_MS = 60_000;
+// BENCH_RUNS shortens a run while developing.
+const RUNS = Number(process.env.BENCH_RUNS ?? 7);
+const START_GOAL = 1.15;
+const SHELL_MEMORY_GOAL = 1.05;
+const PAGE_MEMORY_GOAL = 1.15;
+// A first category of more than 300 entries: the section shows its full 300 cells.
+const CATALOGUE_SIZE = 25_000;
+const STEP_TIMEOUT_MS = 60_000;
 // The memory counts as settled when the last SETTLE_SPAN readings, this far apart, lie within 1 %.
 const SETTLE_INTERVAL_MS = 250;
 const SETTLE_SPAN = 8;
 const SETTLE_READINGS = 160;
+// The reference's one card, across the top of its dashboard, and its title drawn in white.
+const REFERENCE_CARD = [500, 77];
+const REFERENCE_CARD_TITLE = /** @type {const} */ ([420, 60, 580, 95]);
+const WHITE = /** @type {const} */ ([0xff, 0xff, 0xff]);
 
-/** The script module that the built page's index.html loads, as a path of the private origin. */
+/** The script module that the built page's index.html loads, as a path of its origin. */
 function modulePath() {
   const html = readFileSync(join(ROOT, 'dist/index.html'), 'utf8');
   const src = html.match(/<script type="module"[^>]*src="\.?(\/[^"]+)"/)?.[1];
@@ -106,81 +141,151 @@ async function settledMemory(root) {
   );
 }
 
-/** One start: time to the module line, settled memory, then closed through the window manager. */
-async function measure(desktop, { file, args, line, title }) {
+const seen = (what, panel, test) =>
+  waitFor(() => panel.requests.some(test), { what: `the panel to see ${what}`, timeout: STEP_TIMEOUT_MS });
+const isAction = (action) => (request) =>
+  request.params.some(([key, value]) => key === 'action' && value === action);
+
+/** The page, in either window: logged in through its form, then the live card of the dashboard. */
+async function openPageSection({ env }, window, panel, name) {
+  const shot = (step, what, test) =>
+    shootUntil(env, window, `start-${name}-${step}`, what, test, STEP_TIMEOUT_MS);
+  await shot('login', 'the login form', showsLoginForm);
+  await activate(env, window);
+  await clickAt(env, window, ...PLACES.login.profileName);
+  await shot('focus', 'the profile name focused', focusesProfileName);
+  await typeLogin(env, { name: 'Bench', url: panel.url });
+  await shot('dashboard', 'the dashboard', showsDashboard);
+  await clickAt(env, window, ...PLACES.home.live);
+  await seen('the live streams asked for', panel, isAction('get_live_streams'));
+  await shot('section', 'the live section', showsGrid);
+}
+
+/** The reference: its one card, once its login call has answered and the card shows its title. */
+async function openReferenceSection({ env }, window, panel) {
+  const shot = (step, what, test) =>
+    shootUntil(env, window, `start-reference-${step}`, what, test, STEP_TIMEOUT_MS);
+  await shot('home', 'the reference card', (picture) => picture.count(WHITE, 40, REFERENCE_CARD_TITLE) > 300);
+  await activate(env, window);
+  await clickAt(env, window, ...REFERENCE_CARD);
+  await seen('the live streams asked for', panel, isAction('get_live_streams'));
+  await shot('section', 'the live section', showsGrid);
+}
+
+/**
+ * One start: the time to the module line, the section opened, the settled memory and the posters
+ * asked for; then closed through the window manager.
+ */
+async function measure(desktop, panel, { file, args, line, title, open }, name) {
   const home = makeHome();
+  panel.clearRequests();
   const program = startProgram(file, { desktop, home, args: args(home) });
   try {
-    const { at } = await program.waitForLine(line, { timeout: START_TIMEOUT_MS });
-    const window = await waitForWindow(desktop.env, { pid: program.pid, name: title }, START_TIMEOUT_MS);
+    const { at } = await program.waitForLine(line, { timeout: STEP_TIMEOUT_MS });
+    const window = await waitForWindow(desktop.env, { pid: program.pid, name: title }, STEP_TIMEOUT_MS);
+    await open(desktop, window, panel, name);
     const memory = await settledMemory(program.pid);
+    const posters = new Set(panel.requests.filter((r) => r.path.startsWith('/images/')).map((r) => r.path))
+      .size;
     await closeWindow(desktop.env, window);
-    const exit = await program.waitForExit(START_TIMEOUT_MS);
+    const exit = await program.waitForExit(STEP_TIMEOUT_MS);
     if (exit.code !== 0) throw new Error(`${file} ended with ${JSON.stringify(exit)}${program.tail()}`);
-    return { ms: at, ...memory };
+    return { ms: at, posters, ...memory };
   } finally {
     await program.stop();
     home.remove();
   }
 }
 
-const spread = (values, digits) =>
-  `min ${Math.min(...values).toFixed(digits)}, median ${median(values).toFixed(digits)}, max ${Math.max(...values).toFixed(digits)}`;
-const verdict = (ratio) => (ratio <= GOAL ? 'met' : 'MISSED');
+const MiB = (kib) => kib / 1024;
 
 async function main() {
+  const panel = await startFakePanel({ catalogueSize: { live: CATALOGUE_SIZE } });
+  const reference = makeReferenceFolder();
+  const module = literalPattern(modulePath());
+  const bareData = (home) => join(home.root, 'bare');
   const subjects = {
     program: {
       file: PROGRAM,
       args: () => [],
-      line: new RegExp(`${literalPattern(modulePath())}\\b.*\\b200\\b`),
+      line: new RegExp(`${module}\\b.*\\b200\\b`),
       title: exactTitle('Yarelo TV Player v1.8.4'),
+      open: openPageSection,
     },
-    bare: {
+    page: {
       file: BARE,
-      args: (home) => [join(home.root, 'bare')],
-      line: /^bare: module served at \d+$/,
+      args: (home) => [bareData(home), join(ROOT, 'dist'), 'index.html'],
+      line: new RegExp(`^bare: served ${module} at \\d+$`),
       title: exactTitle('bare web view'),
+      open: openPageSection,
+    },
+    reference: {
+      file: BARE,
+      args: (home) => [bareData(home), reference.folder, referenceSectionPage('', 'live', panel)],
+      line: /^bare: served \/section\.js at \d+$/,
+      title: exactTitle('bare web view'),
+      open: openReferenceSection,
     },
   };
+  const names = Object.keys(subjects);
   const desktop = await startDesktop();
-  const results = { program: [], bare: [] };
+  const results = { program: [], page: [], reference: [] };
   try {
-    // One start each to warm the file caches, then pairs in alternating order.
-    await measure(desktop, subjects.program);
-    await measure(desktop, subjects.bare);
-    for (let i = 0; i < RUNS; i++) {
-      const order = i % 2 ? ['bare', 'program'] : ['program', 'bare'];
-      for (const name of order) results[name].push(await measure(desktop, subjects[name]));
+    // One start each to warm the file caches, then runs whose first start turns.
+    for (const name of names) await measure(desktop, panel, subjects[name], name);
+    for (let run = 0; run < RUNS; run++) {
+      const order = [...names.slice(run % names.length), ...names.slice(0, run % names.length)];
+      for (const name of order) results[name].push(await measure(desktop, panel, subjects[name], name));
+      const [page, ref] = [results.page.at(-1), results.reference.at(-1)];
+      if (page.posters !== ref.posters)
+        throw new Error(`the page asked for ${page.posters} posters, the reference for ${ref.posters}`);
     }
   } finally {
     await desktop.close();
+    await panel.close();
+    reference.remove();
   }
   const figures = (name, key) => results[name].map((r) => r[key]);
-  const ratio = (key) => median(figures('program', key)) / median(figures('bare', key));
-  const startRatio = ratio('ms');
-  const pssRatio = ratio('pss');
-  console.log(
-    `start: exec to script module served, program / bare window = ${startRatio.toFixed(2)} (goal ${GOAL}, ${verdict(startRatio)}; ` +
-      `program ${spread(figures('program', 'ms'), 0)} ms, bare ${spread(figures('bare', 'ms'), 0)} ms, ${RUNS} starts each)`,
-  );
-  console.log(
-    `start: memory of the process tree with the page up (PSS), program / bare window = ${pssRatio.toFixed(2)} ` +
-      `(goal ${GOAL}, ${verdict(pssRatio)}; program ${spread(
-        figures('program', 'pss').map((k) => k / 1024),
-        1,
-      )} MiB, ` +
-      `bare ${spread(
-        figures('bare', 'pss').map((k) => k / 1024),
-        1,
-      )} MiB; RSS ratio ${ratio('rss').toFixed(2)})`,
-  );
+  const ratios = (mine, theirs, key) => figures(mine, key).map((value, i) => value / results[theirs][i][key]);
+  const spread = (name, key, unit, scale = (v) => v) => {
+    const values = figures(name, key).map(scale);
+    const digits = unit === 'ms' ? 0 : 1;
+    return `${name} median ${median(values).toFixed(digits)} ${unit} (min ${Math.min(...values).toFixed(digits)}, max ${Math.max(...values).toFixed(digits)})`;
+  };
+  const memoryDetail = (mine, theirs) =>
+    `${spread(mine, 'pss', 'MiB', MiB)}, ${spread(theirs, 'pss', 'MiB', MiB)}; RSS ratio ${median(ratios(mine, theirs, 'rss')).toFixed(2)}`;
+  const met = [
+    printFigure({
+      name: 'start: exec to script module served, program / bare window with the same page',
+      goal: START_GOAL,
+      paired: true,
+      values: ratios('program', 'page', 'ms'),
+      detail: `${spread('program', 'ms', 'ms')}, ${spread('page', 'ms', 'ms')}`,
+    }),
+    printFigure({
+      name: 'start: memory with the live section shown (PSS), program / bare window with the same page',
+      goal: SHELL_MEMORY_GOAL,
+      paired: true,
+      values: ratios('program', 'page', 'pss'),
+      detail: memoryDetail('program', 'page'),
+    }),
+    printFigure({
+      name: 'start: memory with the live section shown (PSS), page / reference section page, both in the bare window',
+      goal: PAGE_MEMORY_GOAL,
+      paired: true,
+      values: ratios('page', 'reference', 'pss'),
+      detail: memoryDetail('page', 'reference'),
+    }),
+  ];
   const shares = (name) =>
     ['ui', 'web', 'network', 'other']
-      .map((key) => `${key} ${(median(figures(name, key)) / 1024).toFixed(1)}`)
+      .map((key) => `${key} ${MiB(median(figures(name, key))).toFixed(1)}`)
       .join(', ');
   console.log(
-    `start: memory by process (PSS medians, MiB): program ${shares('program')}; bare ${shares('bare')}`,
+    `start: memory by process (PSS medians, MiB): ${names.map((name) => `${name} ${shares(name)}`).join('; ')}`,
+  );
+  console.log(
+    `start: ${RUNS} runs of three starts; ${met.every(Boolean) ? 'every goal met' : `${met.filter((m) => !m).length} goals missed (see above)`}`,
   );
 }
 

@@ -71,32 +71,46 @@ export async function openBenchPage(engine, browser, probe, panelUrl) {
 }
 
 /**
- * Serves the reference pages of bench/reference beside the libraries they use, as the page
- * bundles them, the page's own stylesheet as `app.css` and its stall watch as `stallWatch.js`.
+/**
+ * A folder holding the reference pages of bench/reference beside the libraries they use, as the
+ * page bundles them, the page's own stylesheet as `app.css` and its stall watch as
+ * `stallWatch.js`; `remove` deletes it.
  */
-export async function startReferenceSite() {
-  const scratch = mkdtempSync(join(tmpdir(), 'yarelo-bench-'));
+export function makeReferenceFolder() {
+  const folder = mkdtempSync(join(tmpdir(), 'yarelo-bench-'));
   const reference = join(ROOT, 'bench/reference');
-  for (const name of readdirSync(reference)) copyFileSync(join(reference, name), join(scratch, name));
-  copyFileSync(join(ROOT, 'node_modules/axios/dist/esm/axios.js'), join(scratch, 'axios.js'));
-  copyFileSync(join(ROOT, 'node_modules/hls.js/dist/hls.mjs'), join(scratch, 'hls.js'));
+  for (const name of readdirSync(reference)) copyFileSync(join(reference, name), join(folder, name));
+  copyFileSync(join(ROOT, 'node_modules/axios/dist/esm/axios.js'), join(folder, 'axios.js'));
+  copyFileSync(join(ROOT, 'node_modules/hls.js/dist/hls.mjs'), join(folder, 'hls.js'));
   const stylesheet = readdirSync(join(ROOT, 'dist/assets')).find((name) => name.endsWith('.css'));
   if (!stylesheet) throw new Error('dist/ holds no stylesheet: build the page first');
-  copyFileSync(join(ROOT, 'dist/assets', stylesheet), join(scratch, 'app.css'));
+  copyFileSync(join(ROOT, 'dist/assets', stylesheet), join(folder, 'app.css'));
   const stallWatch = readFileSync(join(ROOT, 'web/player/stallWatch.ts'), 'utf8');
   const compilerOptions = { target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext };
   writeFileSync(
-    join(scratch, 'stallWatch.js'),
+    join(folder, 'stallWatch.js'),
     ts.transpileModule(stallWatch, { compilerOptions }).outputText,
   );
-  const site = await startStaticServer({ root: scratch });
+  return { folder, remove: () => rmSync(folder, { recursive: true, force: true }) };
+}
+
+/** Serves the folder of `makeReferenceFolder` over http on 127.0.0.1. */
+export async function startReferenceSite() {
+  const { folder, remove } = makeReferenceFolder();
+  const site = await startStaticServer({ root: folder });
   return {
     url: site.url,
     close: async () => {
       await site.close();
-      rmSync(scratch, { recursive: true, force: true });
+      remove();
     },
   };
+}
+
+/** The address of the reference section page, under `base`, for `section` of the fake panel. */
+export function referenceSectionPage(base, section, panel) {
+  const query = new URLSearchParams({ section, panel: panel.url, username: 'demo', password: 'secret' });
+  return `${base}section.html?${query}`;
 }
 
 export function median(values) {

@@ -7,11 +7,20 @@ import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import { setupFakePanel } from '../../tools/fake-panel/test-support.mjs';
 import type { RecordedRequest } from '../../tools/fake-panel/server.mjs';
-import { activate, clickAt, closeWindow, pressKeys, typeText } from '../../tools/desktop/x11.mjs';
+import { activate, clickAt, closeWindow } from '../../tools/desktop/x11.mjs';
 import { waitFor } from '../../tools/desktop/wait.mjs';
 import { logFile, ROOT, setupRig, userFolder } from './support/rig';
-import { shootUntil } from './support/screen';
-import { PLACES, showsDashboard, showsGrid, showsLoginForm, showsPicker, showsPlayer } from './support/page';
+import { shootUntil } from '../../tools/desktop/screen.mjs';
+import {
+  focusesProfileName,
+  PLACES,
+  showsDashboard,
+  showsGrid,
+  showsLoginForm,
+  showsPicker,
+  showsPlayer,
+  typeLogin,
+} from '../../tools/desktop/page-layout.mjs';
 import { answer, pickFile, waitForDialog, waitForMessageBox } from './support/dialogs';
 import { filesHolding, readLocalStorage } from './support/stores';
 
@@ -82,14 +91,9 @@ test('login, channel and a film resumed in one start; the stored profile and its
 
   // The login, typed; the check goes straight to the panel, from the private origin.
   await click(first.window, PLACES.login.profileName);
-  await typeText(env, 'Casa');
-  await pressKeys(env, 'Tab');
-  await typeText(env, panel.url);
-  await pressKeys(env, 'Tab');
-  await typeText(env, 'demo');
-  await pressKeys(env, 'Tab');
-  await typeText(env, 'secret');
-  await pressKeys(env, 'Return');
+  // The window gets the keyboard back from the closed dialog in its own time: typing waits for the field's focus.
+  await shot(first.window, 'account-focus', 'the profile name focused', focusesProfileName);
+  await typeLogin(env, { name: 'Casa', url: panel.url });
   const [login] = await seen('the login check', isLogin);
   expect(login.params).toEqual([
     ['username', 'demo'],

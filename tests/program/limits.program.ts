@@ -9,8 +9,8 @@ import { activate, clickAt, closeWindow, exactTitle, findWindows } from '../../t
 import { waitFor } from '../../tools/desktop/wait.mjs';
 import { LOG_LINE, logFile, PRODUCT, setupRig } from './support/rig';
 import { answer, pickFile, waitForDialog } from './support/dialogs';
-import { PLACES, showsLoginForm } from './support/page';
-import { shootUntil } from './support/screen';
+import { PLACES, showsLoginForm } from '../../tools/desktop/page-layout.mjs';
+import { shootUntil } from '../../tools/desktop/screen.mjs';
 import { ICON, NO_PHOTOS } from './support/photos';
 import { probeResult, startProbe } from './support/probe';
 

@@ -10,8 +10,8 @@ import { waitFor } from '../../tools/desktop/wait.mjs';
 import type { Program } from '../../tools/desktop/program.mjs';
 import { logFile, PRODUCT, ROOT, setupRig, WINDOW_TITLE } from './support/rig';
 import { answer } from './support/dialogs';
-import { PLACES, showsLoginForm } from './support/page';
-import { shootUntil } from './support/screen';
+import { PLACES, showsLoginForm } from '../../tools/desktop/page-layout.mjs';
+import { shootUntil } from '../../tools/desktop/screen.mjs';
 import { probeResult, startProbe } from './support/probe';
 import { ICON, NO_PHOTOS } from './support/photos';
 

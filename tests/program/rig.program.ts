@@ -11,7 +11,7 @@ import {
   windowTitles,
 } from '../../tools/desktop/x11.mjs';
 import { BARE_WINDOW, setupRig } from './support/rig';
-import { shootUntil } from './support/screen';
+import { shootUntil } from '../../tools/desktop/screen.mjs';
 
 const rig = setupRig();
 
@@ -20,7 +20,7 @@ test('the bare window is found, read, seen and closed through the window manager
   const home = rig.home();
   const bare = rig.start(BARE_WINDOW, home, { args: [join(home.root, 'bare')] });
 
-  await bare.waitForLine(/^bare: module served at \d+$/);
+  await bare.waitForLine(/^bare: served \/main\.js at \d+$/);
   const window = await waitForWindow(env, { pid: bare.pid, name: exactTitle('bare web view') });
   expect(await windowTitles(env, window)).toEqual({ netWmName: 'bare web view', wmName: 'bare web view' });
   expect(await geometry(env, window)).toMatchObject({ width: 1000, height: 850, mapped: true });

@@ -7,8 +7,8 @@ import { expect, test } from 'vitest';
 import { cardinals, closeWindow, geometry, windowIcons, windowTitles } from '../../tools/desktop/x11.mjs';
 import { waitFor } from '../../tools/desktop/wait.mjs';
 import { LOG_LINE, logFile, ROOT, setupRig, userFolder, WINDOW_TITLE } from './support/rig';
-import { shootUntil } from './support/screen';
-import { showsLoginForm } from './support/page';
+import { shootUntil } from '../../tools/desktop/screen.mjs';
+import { showsLoginForm } from '../../tools/desktop/page-layout.mjs';
 
 const rig = setupRig();
 

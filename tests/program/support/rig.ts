@@ -5,11 +5,11 @@ import { afterAll, afterEach, beforeAll } from 'vitest';
 import { startDesktop, type Desktop } from '../../../tools/desktop/session.mjs';
 import { makeHome, Program, startProgram, type Home } from '../../../tools/desktop/program.mjs';
 import { exactTitle, screenshot, waitForWindow } from '../../../tools/desktop/x11.mjs';
+import { SCREENSHOTS } from '../../../tools/desktop/screen.mjs';
 
 export const ROOT = resolve(import.meta.dirname, '../../..');
 export const PROGRAM = join(ROOT, 'build/yarelo-tv-player');
 export const BARE_WINDOW = join(ROOT, 'build/host/yarelo_bare_webview');
-export const SCREENSHOTS = join(ROOT, 'build/screenshots');
 
 export const PRODUCT = 'Yarelo TV Player';
 export const WINDOW_TITLE = 'Yarelo TV Player v1.8.4';
