@@ -32,7 +32,8 @@ import {
 } from './support.mjs';
 
 // BENCH_SIZES and BENCH_RUNS (comma-separated sizes, a run count) shorten a run while developing.
-const SIZES = process.env.BENCH_SIZES?.split(',').map(Number) ?? [25_000, 100_000, 250_000, 500_000];
+const SIZES = process.env.BENCH_SIZES?.split(',').map(Number);
+const ALL_SIZES = [25_000, 100_000, 250_000, 500_000];
 const RUNS = Number(process.env.BENCH_RUNS ?? 7);
 // BENCH_PARTS (comma-separated, of load and search) runs only some figures.
 const PARTS = process.env.BENCH_PARTS?.split(',') ?? ['load', 'search'];
@@ -41,6 +42,10 @@ const VERBOSE = Boolean(process.env.BENCH_VERBOSE);
 const LOAD_GOAL = 1.15;
 // The load goal binds at these sizes; below them the figures are printed for information.
 const LOAD_GOAL_FROM = 250_000;
+// Each WebKit document has a driver and a browser of its own, slow to start: unless told, WebKit
+// measures only the sizes where the goals bind.
+const sizesOf = (engine) =>
+  SIZES ?? (engine === 'chromium' ? ALL_SIZES : ALL_SIZES.filter((size) => size >= LOAD_GOAL_FROM));
 const LONG_TASK_SIZES = [250_000];
 const LONG_TASK_GOAL_MS = 50;
 const QUIET_WINDOW_MS = 2000;
@@ -301,38 +306,55 @@ async function heapWhileLoading(page, panel) {
 }
 
 /**
- * One app run: first load after login and re-entry, the longest tasks after each, and in
- * Chromium the heap at three moments.
+ * One pair of runs, the page's and the reference's documents open side by side, the loads of
+ * the two taking turns, `appFirst` saying who goes first: the first loads, then the
+ * re-entries. With the page's loads go the longest tasks after each, and in Chromium the
+ * page's heap at three moments.
  * @param {Bench} bench
+ * @param {boolean} withLongTasks
+ * @param {boolean} appFirst
  */
-async function appRun(bench, withLongTasks) {
-  const { context, page } = await openApp(bench);
-  const heap = readsHeap(bench);
+async function pairRun(bench, withLongTasks, appFirst) {
+  const app = await openApp(bench);
   try {
-    const heapBefore = heap ? await collectedHeap(page) : null;
-    const first = await timedEntry(bench, page, appCard(page));
-    const firstTask = withLongTasks ? await longestOwnTask(page, first.paintedAt) : null;
-    const heapShown = heap ? await collectedHeap(page) : null;
-    await goHome(page);
-    const again = await timedEntry(bench, page, appCard(page));
-    const againTask = withLongTasks ? await longestOwnTask(page, again.paintedAt) : null;
-    const heapSpinner = heap ? await heapWhileLoading(page, bench.panel) : null;
-    return { first: first.time, again: again.time, firstTask, againTask, heapBefore, heapShown, heapSpinner };
+    const ref = await openReference(bench);
+    try {
+      const heap = readsHeap(bench);
+      const heapBefore = heap ? await collectedHeap(app.page) : null;
+      const appEntry = async () => {
+        const entry = await timedEntry(bench, app.page, appCard(app.page));
+        const task = withLongTasks ? await longestOwnTask(app.page, entry.paintedAt) : null;
+        return { time: entry.time, task };
+      };
+      const refEntry = () => timedEntry(bench, ref.page, refCard(ref.page));
+      const inTurn = async () => {
+        if (appFirst) return [await appEntry(), await refEntry()];
+        const theirs = await refEntry();
+        return [await appEntry(), theirs];
+      };
+      const [first, refFirst] = await inTurn();
+      const heapShown = heap ? await collectedHeap(app.page) : null;
+      await goHome(app.page);
+      await goHome(ref.page);
+      const [again, refAgain] = await inTurn();
+      const heapSpinner = heap ? await heapWhileLoading(app.page, bench.panel) : null;
+      return {
+        app: {
+          first: first.time,
+          again: again.time,
+          firstTask: first.task,
+          againTask: again.task,
+          heapBefore,
+          heapShown,
+          heapSpinner,
+        },
+        ref: { first: refFirst.time, again: refAgain.time },
+      };
+    } finally {
+      await ref.context.close();
+    }
   } finally {
-    await context.close();
-  }
-}
-
-/** @param {Bench} bench */
-async function referenceRun(bench) {
-  const { context, page } = await openReference(bench);
-  try {
-    const first = await timedEntry(bench, page, refCard(page));
-    await goHome(page);
-    const again = await timedEntry(bench, page, refCard(page));
-    return { first: first.time, again: again.time };
-  } finally {
-    await context.close();
+    await app.context.close();
   }
 }
 
@@ -418,15 +440,11 @@ async function loadFigures(bench, size, judge) {
   const apps = [];
   const refs = [];
   for (let run = 0; run < RUNS; run++) {
-    // Whoever goes first in a pair may meet the previous document's teardown: each side
-    // goes first in every other pair.
-    if (run % 2 === 0) {
-      apps.push(await appRun(bench, withLongTasks));
-      refs.push(await referenceRun(bench));
-    } else {
-      refs.push(await referenceRun(bench));
-      apps.push(await appRun(bench, withLongTasks));
-    }
+    // Whoever goes first in a pair may meet the other's or the previous pair's leftovers: each
+    // side goes first in every other pair.
+    const pair = await pairRun(bench, withLongTasks, run % 2 === 0);
+    apps.push(pair.app);
+    refs.push(pair.ref);
     if (VERBOSE) {
       const [mine, theirs] = [apps.at(-1), refs.at(-1)];
       console.log(
@@ -498,7 +516,7 @@ async function loadFigures(bench, size, judge) {
 // What a task of the longest-task figure is, by engine.
 const LONG_TASKS_READ = {
   chromium: 'scripts of long animation frames',
-  webkit: "calls of the page's callbacks with their microtasks, up to the engine's next task or frame",
+  webkit: "calls of the page's callbacks with the microtasks after them",
 };
 
 async function main() {
@@ -512,7 +530,7 @@ async function main() {
     for (const engine of ENGINES) {
       const browser = await launchEngine(engine);
       try {
-        for (const size of SIZES) {
+        for (const size of sizesOf(engine)) {
           const panel = await startFakePanel({ catalogueSize: { live: size } });
           /** @type {Bench} */
           const bench = { engine, browser, site, reference, panel };

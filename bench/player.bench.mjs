@@ -1,9 +1,10 @@
 // Time from a play request to the first frame shown, for an HLS channel and an MP4 film of
-// the fake panel, in each engine (Debian's Chromium, and WebKitGTK, the desktop program's): the real page against bench/reference/section.html, the same section written
-// by hand, which hides the section and plays in the same player markup with hls.js and its
-// defaults. On both a click on the first cell of the section's 300 asks for the play; both play
-// in one warm document each, returning to the section after every frame, and alternate run by
-// run, each going first in every other pair.
+// the fake panel, in each engine (Debian's Chromium, and WebKitGTK, the desktop program's): the
+// real page against bench/reference/section.html, the same section written by hand, which hides
+// the section and plays in the same player markup with hls.js and its defaults. On both a click
+// on the first cell of the section's 300 asks for the play; both play in one warm document
+// each, returning to the section after every frame, and alternate run by run, each going first
+// in every other pair.
 import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
@@ -46,14 +47,17 @@ const firstFrameProbe = (engine) => `
       });
     };
   }
-  const source = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, 'src');
-  Object.defineProperty(HTMLMediaElement.prototype, 'src', {
-    ...source,
-    set(value) {
-      if (window.__probe.sourceAt === null) window.__probe.sourceAt = performance.now();
-      source.set.call(this, value);
-    },
-  });
+  // hls.js hands WebKit its managed media source in a source element.
+  for (const type of [HTMLMediaElement, HTMLSourceElement]) {
+    const source = Object.getOwnPropertyDescriptor(type.prototype, 'src');
+    Object.defineProperty(type.prototype, 'src', {
+      ...source,
+      set(value) {
+        if (window.__probe.sourceAt === null) window.__probe.sourceAt = performance.now();
+        source.set.call(this, value);
+      },
+    });
+  }
   const hook = (video) => {
     if (!video || video.__probed) return;
     video.__probed = true;

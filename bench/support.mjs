@@ -1,9 +1,10 @@
 // What the page benchmarks share: the engines they run in, the pages they open, the reference
 // site, and the way a figure is summed up and judged.
-import { copyFileSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import ts from 'typescript';
 import { launchChromium } from '../tools/chromium.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
 import { launchWebKit } from '../tools/webkit/browser.mjs';
@@ -47,7 +48,9 @@ export const inputTime = (engine) => (engine === 'chromium' ? 'event.timeStamp' 
  * placeholder images) fail at once (WebKit's test browser lets no outside request through by
  * itself), and `probe` runs in every document before the page's code. The panel at `panelUrl`
  * answers WebKit without the test browser's proxy in between, as it answers Chromium and the
- * desktop program: through the proxy a section's answer of 44 MB takes a second longer.
+ * desktop program: through the proxy a section's answer of 44 MB takes a second longer. Nor
+ * does the page's console cost a request to the test proxy a line, which Playwright's and the
+ * desktop program's do not.
  * @param {Engine} engine
  * @param {import('playwright-core').Browser} browser
  * @param {string} probe
@@ -56,7 +59,9 @@ export const inputTime = (engine) => (engine === 'chromium' ? 'event.timeStamp' 
 export async function openBenchPage(engine, browser, probe, panelUrl) {
   const viewport = { width: 1280, height: 850 };
   const context = await browser.newContext(
-    engine === 'chromium' ? { viewport } : { viewport, noProxy: [new URL(panelUrl).host] },
+    engine === 'chromium'
+      ? { viewport }
+      : { viewport, noProxy: [new URL(panelUrl).host], consoleLines: false },
   );
   if (engine === 'chromium')
     await context.route(/^https?:\/\/(?!127\.0\.0\.|localhost)/, (route) => route.abort());
@@ -66,8 +71,10 @@ export async function openBenchPage(engine, browser, probe, panelUrl) {
 }
 
 /**
+/**
  * A folder holding the reference pages of bench/reference beside the libraries they use, as the
- * page bundles them, and the page's own stylesheet as `app.css`; `remove` deletes it.
+ * page bundles them, the page's own stylesheet as `app.css` and its stall watch as
+ * `stallWatch.js`; `remove` deletes it.
  */
 export function makeReferenceFolder() {
   const folder = mkdtempSync(join(tmpdir(), 'yarelo-bench-'));
@@ -78,6 +85,12 @@ export function makeReferenceFolder() {
   const stylesheet = readdirSync(join(ROOT, 'dist/assets')).find((name) => name.endsWith('.css'));
   if (!stylesheet) throw new Error('dist/ holds no stylesheet: build the page first');
   copyFileSync(join(ROOT, 'dist/assets', stylesheet), join(folder, 'app.css'));
+  const stallWatch = readFileSync(join(ROOT, 'web/player/stallWatch.ts'), 'utf8');
+  const compilerOptions = { target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext };
+  writeFileSync(
+    join(folder, 'stallWatch.js'),
+    ts.transpileModule(stallWatch, { compilerOptions }).outputText,
+  );
   return { folder, remove: () => rmSync(folder, { recursive: true, force: true }) };
 }
 

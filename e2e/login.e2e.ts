@@ -80,7 +80,13 @@ describe('the login page', () => {
     const { context, page, consoleLines } = await openLoginPage();
     try {
       const typedUrl = rig.panel.url + '/';
-      await loginThroughForm(page, { name: 'Sala', url: typedUrl, username: 'spaced', password: PASSWORD });
+      // A name beyond ASCII, typed key by key as a user types it.
+      await loginThroughForm(page, {
+        name: 'Família Conceição',
+        url: typedUrl,
+        username: 'spaced',
+        password: PASSWORD,
+      });
 
       // The browser stores the theme it applies once it has mounted, after its first paint.
       await expect.poll(async () => (await storage(page)).yarelotv_theme).toBe('dark-pink');
@@ -89,7 +95,7 @@ describe('the login page', () => {
       expect(accounts).toHaveLength(1);
       expect(Object.keys(accounts[0])).toEqual(['id', 'name', 'profileImage', 'url', 'username', 'password']);
       expect(accounts[0]).toMatchObject({
-        name: 'Sala',
+        name: 'Família Conceição',
         profileImage: '',
         url: typedUrl,
         username: 'spaced',

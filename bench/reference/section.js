@@ -3,9 +3,11 @@
 // filter, the same 300 cells in the same markup and stylesheet, the same debounced search as a
 // plain `toLowerCase().includes` test of every label, and a click on a cell that hides the
 // section and plays the entry in the same player markup, with hls.js and its defaults for a
-// channel and the video element alone for a film.
+// channel and the video element alone for a film. A channel whose start WebKitGTK leaves
+// unfinished is mended as the page mends it, with the page's own stall watch.
 import axios from './axios.js';
 import Hls from './hls.js';
+import { STALL_SEEKS, watchForStalls } from './stallWatch.js';
 
 const DEBOUNCE_MS = 400;
 const CAP = 300;
@@ -95,8 +97,13 @@ function play(entry) {
   frame.style.display = 'none';
   frame.after(player);
   let hls = null;
+  let stopStallWatch = () => {};
   if (src.toLowerCase().includes('.m3u8') && Hls.isSupported()) {
     hls = new Hls();
+    stopStallWatch = watchForStalls(video, (position, stallsInARow) => {
+      if (stallsInARow <= STALL_SEEKS) video.currentTime = position;
+      else hls.recoverMediaError();
+    });
     hls.loadSource(src);
     hls.attachMedia(video);
     hls.on(Hls.Events.MANIFEST_PARSED, () => video.play().catch(() => {}));
@@ -105,6 +112,7 @@ function play(entry) {
     video.onloadedmetadata = () => video.play().catch(() => {});
   }
   player.querySelector('svg').addEventListener('click', () => {
+    stopStallWatch();
     hls?.destroy();
     player.remove();
     frame.style.display = 'block';

@@ -23,9 +23,9 @@ export const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser'
 const DRIVER = 'WebKitWebDriver';
 const START_TIMEOUT_MS = 30_000;
 // Now and then the driver never answers a new session (its browser does not come up): such a
-// start is given up after this long and made again, a few times at most.
+// start is given up after this long and made again, four times at most.
 const SESSION_TIMEOUT_MS = 60_000;
-const SESSION_STARTS = 3;
+const SESSION_STARTS = 5;
 // Large enough for the biggest window the tests ask for (1366 × 768 and the browser's tool bar).
 const SCREEN = { width: 1600, height: 1200 };
 
@@ -100,8 +100,9 @@ async function browserWindow(env, driverPid) {
 
 /**
  * The hosts (`host:port`) in `noProxy` are reached without the proxy: no init script or
- * console line comes from a document of theirs.
- * @typedef {{ viewport?: { width: number, height: number }, noProxy?: string[] }} ContextOptions
+ * console line comes from a document of theirs. With `consoleLines` false no document sends its
+ * console lines or page errors.
+ * @typedef {{ viewport?: { width: number, height: number }, noProxy?: string[], consoleLines?: boolean }} ContextOptions
  * @typedef {Awaited<ReturnType<typeof openContext>>} WebKitContext
  */
 
@@ -111,12 +112,17 @@ async function browserWindow(env, driverPid) {
  * @param {{ window?: string }} focus which window of the desktop has the focus
  * @param {ContextOptions} options
  */
-async function openContext(desktop, focus, { viewport = { width: 1280, height: 850 }, noProxy = [] }) {
+async function openContext(
+  desktop,
+  focus,
+  { viewport = { width: 1280, height: 850 }, noProxy = [], consoleLines = true },
+) {
   /** @type {WebKitPage | undefined} */
   let page;
   const proxy = await startTestProxy({
     onConsole: (record) => page?.emit('console', { type: () => record.type, text: () => record.text }),
     onPageError: (message) => page?.emit('pageerror', new Error(message)),
+    consoleLines,
   });
   const port = await freePort();
   const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {

@@ -69,13 +69,15 @@ const LOOPBACK = /^(127\.\d+\.\d+\.\d+|localhost|\[::1\])$/;
 
 /**
  * Starts the proxy on 127.0.0.1. `onConsole` receives each console line of every document, and
- * `onPageError` the message of each error that nothing caught, before the document goes on.
- * @param {{ onConsole: (record: ConsoleRecord) => void, onPageError: (message: string) => void }} options
+ * `onPageError` the message of each error that nothing caught, before the document goes on;
+ * with `consoleLines` false the documents send neither (a benchmark does not pay a request
+ * per line that the desktop program does not make).
+ * @param {{ onConsole: (record: ConsoleRecord) => void, onPageError: (message: string) => void, consoleLines?: boolean }} options
  * @returns {Promise<TestProxy>}
  */
-export async function startTestProxy({ onConsole, onPageError }) {
+export async function startTestProxy({ onConsole, onPageError, consoleLines = true }) {
   /** @type {string[]} */
-  const initScripts = [CONSOLE_RECORDER, POINTER_RECORDER];
+  const initScripts = consoleLines ? [CONSOLE_RECORDER, POINTER_RECORDER] : [POINTER_RECORDER];
   const receive = (/** @type {string} */ body) => {
     const { type, text } = JSON.parse(body);
     if (type === 'pageerror') onPageError(text);
