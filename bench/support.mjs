@@ -71,7 +71,6 @@ export async function openBenchPage(engine, browser, probe, panelUrl) {
 }
 
 /**
-/**
  * A folder holding the reference pages of bench/reference beside the libraries they use, as the
  * page bundles them, the page's own stylesheet as `app.css` and its stall watch as
  * `stallWatch.js`; `remove` deletes it.
