@@ -3,7 +3,8 @@
 // against bench/reference/section.html, which does the same work without React (axios's
 // default instance for both requests, the category filter, 300 cells of the same markup and
 // stylesheet, the same debounced search as a plain `toLowerCase().includes` of each label). App
-// and reference alternate, run by run, each going first in every other pair, under the same conditions.
+// and reference alternate, run by run, each going first in every other pair, under the same
+// conditions, one document open at a time.
 //   1. From the click on the section's card to the first frame that holds its cells: the first
 //      load in a fresh document just after login, and a re-entry from the dashboard of the same
 //      document, at several catalogue sizes.
@@ -21,6 +22,7 @@ import { waitFor } from '../tools/desktop/wait.mjs';
 import {
   ENGINES,
   ENGINE_NAMES,
+  inTurn,
   inputTime,
   launchEngine,
   median,
@@ -306,55 +308,47 @@ async function heapWhileLoading(page, panel) {
 }
 
 /**
- * One pair of runs, the page's and the reference's documents open side by side, the loads of
- * the two taking turns, `appFirst` saying who goes first: the first loads, then the
- * re-entries. With the page's loads go the longest tasks after each, and in Chromium the
- * page's heap at three moments.
+ * The page's run in a document of its own: the first load after login and the re-entry, each
+ * followed by the quiet window when the longest tasks are taken, and in Chromium the heap at
+ * three moments.
  * @param {Bench} bench
  * @param {boolean} withLongTasks
- * @param {boolean} appFirst
  */
-async function pairRun(bench, withLongTasks, appFirst) {
-  const app = await openApp(bench);
+async function appRun(bench, withLongTasks) {
+  const { context, page } = await openApp(bench);
   try {
-    const ref = await openReference(bench);
-    try {
-      const heap = readsHeap(bench);
-      const heapBefore = heap ? await collectedHeap(app.page) : null;
-      const appEntry = async () => {
-        const entry = await timedEntry(bench, app.page, appCard(app.page));
-        const task = withLongTasks ? await longestOwnTask(app.page, entry.paintedAt) : null;
-        return { time: entry.time, task };
-      };
-      const refEntry = () => timedEntry(bench, ref.page, refCard(ref.page));
-      const inTurn = async () => {
-        if (appFirst) return [await appEntry(), await refEntry()];
-        const theirs = await refEntry();
-        return [await appEntry(), theirs];
-      };
-      const [first, refFirst] = await inTurn();
-      const heapShown = heap ? await collectedHeap(app.page) : null;
-      await goHome(app.page);
-      await goHome(ref.page);
-      const [again, refAgain] = await inTurn();
-      const heapSpinner = heap ? await heapWhileLoading(app.page, bench.panel) : null;
-      return {
-        app: {
-          first: first.time,
-          again: again.time,
-          firstTask: first.task,
-          againTask: again.task,
-          heapBefore,
-          heapShown,
-          heapSpinner,
-        },
-        ref: { first: refFirst.time, again: refAgain.time },
-      };
-    } finally {
-      await ref.context.close();
-    }
+    const heap = readsHeap(bench);
+    const heapBefore = heap ? await collectedHeap(page) : null;
+    const first = await timedEntry(bench, page, appCard(page));
+    const firstTask = withLongTasks ? await longestOwnTask(page, first.paintedAt) : null;
+    const heapShown = heap ? await collectedHeap(page) : null;
+    await goHome(page);
+    const again = await timedEntry(bench, page, appCard(page));
+    const againTask = withLongTasks ? await longestOwnTask(page, again.paintedAt) : null;
+    const heapSpinner = heap ? await heapWhileLoading(page, bench.panel) : null;
+    return { first: first.time, again: again.time, firstTask, againTask, heapBefore, heapShown, heapSpinner };
   } finally {
-    await app.context.close();
+    await context.close();
+  }
+}
+
+/**
+ * The reference's run, in the same steps: it waits out the same quiet windows, so that its
+ * re-entry comes after as long a pause as the page's.
+ * @param {Bench} bench
+ * @param {boolean} withLongTasks
+ */
+async function referenceRun(bench, withLongTasks) {
+  const { context, page } = await openReference(bench);
+  try {
+    const first = await timedEntry(bench, page, refCard(page));
+    if (withLongTasks) await longestOwnTask(page, first.paintedAt);
+    await goHome(page);
+    const again = await timedEntry(bench, page, refCard(page));
+    if (withLongTasks) await longestOwnTask(page, again.paintedAt);
+    return { first: first.time, again: again.time };
+  } finally {
+    await context.close();
   }
 }
 
@@ -381,51 +375,55 @@ async function timedSearch(page, term) {
 /** The name of a figure, with the engine it was measured in. */
 const figureName = (bench, what) => `catalogue, ${ENGINE_NAMES[bench.engine]}: ${what}`;
 
+/**
+ * Every search term in one document, the page's or the reference's as `open` opens it, once the
+ * section behind `card` shows and the warm-up terms have run.
+ * @param {Bench} bench
+ */
+async function searchRun(bench, open, card) {
+  const { context, page } = await open(bench);
+  try {
+    await timedEntry(bench, page, card(page));
+    for (const term of WARM_UP_TERMS) await timedSearch(page, term);
+    const runs = [];
+    for (const term of TERMS) runs.push(await timedSearch(page, term));
+    return runs;
+  } finally {
+    await context.close();
+  }
+}
+
 /** @param {Bench} bench */
 async function searchFigure(bench) {
-  const app = await openApp(bench);
-  const ref = await openReference(bench);
-  try {
-    await timedEntry(bench, app.page, appCard(app.page));
-    await timedEntry(bench, ref.page, refCard(ref.page));
-    for (const term of WARM_UP_TERMS) {
-      await timedSearch(app.page, term);
-      await timedSearch(ref.page, term);
-    }
-    const appTimes = [];
-    const refTimes = [];
+  const appTimes = [];
+  const refTimes = [];
+  // Two rounds, each side going first in one of them.
+  for (const appFirst of [true, false]) {
+    const { app: mine, ref: theirs } = await inTurn(
+      appFirst,
+      () => searchRun(bench, openApp, appCard),
+      () => searchRun(bench, openReference, refCard),
+    );
     for (const [i, term] of TERMS.entries()) {
-      let mine;
-      let theirs;
-      if (i % 2 === 0) {
-        mine = await timedSearch(app.page, term);
-        theirs = await timedSearch(ref.page, term);
-      } else {
-        theirs = await timedSearch(ref.page, term);
-        mine = await timedSearch(app.page, term);
+      if (mine[i].cells !== theirs[i].cells) {
+        throw new Error(`"${term}": ${mine[i].cells} cells in the page, ${theirs[i].cells} in the reference`);
       }
-      if (mine.cells !== theirs.cells) {
-        throw new Error(`"${term}": ${mine.cells} cells in the page, ${theirs.cells} in the reference`);
-      }
-      appTimes.push(mine.time);
-      refTimes.push(theirs.time);
+      appTimes.push(mine[i].time);
+      refTimes.push(theirs[i].time);
       if (VERBOSE)
         console.log(
-          `  "${term}": ${mine.cells} cells, ${mine.time.toFixed(0)} ms against ${theirs.time.toFixed(0)} ms`,
+          `  "${term}": ${mine[i].cells} cells, ${mine[i].time.toFixed(0)} ms against ${theirs[i].time.toFixed(0)} ms`,
         );
     }
-    return printFigure({
-      name: figureName(
-        bench,
-        `search, last keystroke to results less the debounce / reference, ${SEARCH_SIZE} entries`,
-      ),
-      goal: SEARCH_GOAL,
-      ...pairedRatios(appTimes, refTimes),
-    });
-  } finally {
-    await app.context.close();
-    await ref.context.close();
   }
+  return printFigure({
+    name: figureName(
+      bench,
+      `search, last keystroke to results less the debounce / reference, ${SEARCH_SIZE} entries`,
+    ),
+    goal: SEARCH_GOAL,
+    ...pairedRatios(appTimes, refTimes),
+  });
 }
 
 /**
@@ -440,9 +438,13 @@ async function loadFigures(bench, size, judge) {
   const apps = [];
   const refs = [];
   for (let run = 0; run < RUNS; run++) {
-    // Whoever goes first in a pair may meet the other's or the previous pair's leftovers: each
-    // side goes first in every other pair.
-    const pair = await pairRun(bench, withLongTasks, run % 2 === 0);
+    // Whoever goes first in a pair may meet the previous document's teardown: each side goes
+    // first in every other pair.
+    const pair = await inTurn(
+      run % 2 === 0,
+      () => appRun(bench, withLongTasks),
+      () => referenceRun(bench, withLongTasks),
+    );
     apps.push(pair.app);
     refs.push(pair.ref);
     if (VERBOSE) {

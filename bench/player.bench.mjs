@@ -2,9 +2,9 @@
 // the fake panel, in each engine (Debian's Chromium, and WebKitGTK, the desktop program's): the
 // real page against bench/reference/section.html, the same section written by hand, which hides
 // the section and plays in the same player markup with hls.js and its defaults. On both a click
-// on the first cell of the section's 300 asks for the play; both play in one warm document
-// each, returning to the section after every frame, and alternate run by run, each going first
-// in every other pair.
+// on the first cell of the section's 300 asks for the play; both play in blocks of runs in a
+// warm document, returning to the section after every frame, one document open at a time, the
+// sides taking turns block by block.
 import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
@@ -12,6 +12,7 @@ import {
   ENGINES,
   ENGINE_NAMES,
   ROOT,
+  inTurn,
   inputTime,
   launchEngine,
   median,
@@ -27,6 +28,8 @@ import {
 const VERBOSE = Boolean(process.env.BENCH_VERBOSE);
 const RUNS = Number(process.env.BENCH_RUNS ?? 31);
 const WARM_UPS = 2;
+// The runs are spread over this many documents of each side.
+const BLOCKS = 4;
 const GOAL = 1.1;
 const FRAME_TIMEOUT_MS = 20_000;
 
@@ -132,34 +135,39 @@ async function playOnce(page) {
 }
 
 /**
- * The figure of one stream in one engine, from paired runs in one warm document of each side.
+ * `runs` plays in one warm document of one side, after the warm-ups.
+ * @param {() => Promise<{ context: { close(): Promise<void> }, page: import('playwright-core').Page }>} open
+ */
+async function playsInOneDocument(open, runs) {
+  const { context, page } = await open();
+  try {
+    for (let i = 0; i < WARM_UPS; i++) await playOnce(page);
+    const times = [];
+    for (let i = 0; i < runs; i++) times.push(await playOnce(page));
+    return times;
+  } finally {
+    await context.close();
+  }
+}
+
+/**
+ * The figure of one stream in one engine, from paired runs: blocks of plays in a warm document
+ * of each side, the sides taking turns block by block, each going first in every other block.
  * @param {import('./support.mjs').Engine} engine
  * @param {import('playwright-core').Browser} browser
  */
 async function streamFigure(engine, browser, site, reference, panel, stream) {
-  const app = await openApp(engine, browser, site, panel, stream);
-  const ref = await openReference(engine, browser, reference, panel, stream);
   const apps = [];
   const refs = [];
-  try {
-    // Warm-ups first, then alternate so that both see the same machine load.
-    for (let i = 0; i < WARM_UPS; i++) {
-      await playOnce(app.page);
-      await playOnce(ref.page);
-    }
-    for (let i = 0; i < RUNS; i++) {
-      // Each side goes first in every other pair.
-      if (i % 2 === 0) {
-        apps.push(await playOnce(app.page));
-        refs.push(await playOnce(ref.page));
-      } else {
-        refs.push(await playOnce(ref.page));
-        apps.push(await playOnce(app.page));
-      }
-    }
-  } finally {
-    await app.context.close();
-    await ref.context.close();
+  for (let block = 0; block < BLOCKS; block++) {
+    const runs = Math.ceil((RUNS - apps.length) / (BLOCKS - block));
+    const pair = await inTurn(
+      block % 2 === 0,
+      () => playsInOneDocument(() => openApp(engine, browser, site, panel, stream), runs),
+      () => playsInOneDocument(() => openReference(engine, browser, reference, panel, stream), runs),
+    );
+    apps.push(...pair.app);
+    refs.push(...pair.ref);
   }
   const figure = pairedRatios(
     apps.map((run) => run.frame),

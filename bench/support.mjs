@@ -112,6 +112,25 @@ export function referenceSectionPage(base, section, panel) {
   return `${base}section.html?${query}`;
 }
 
+/**
+ * The page's side and the reference's, one after the other, `appFirst` saying which goes first.
+ * One document is open at a time, as the desktop program has one window (and in WebKitGTK a
+ * second browser's session, started while the first showed a page, now and then never came).
+ * @template A, R
+ * @param {boolean} appFirst
+ * @param {() => Promise<A>} app
+ * @param {() => Promise<R>} reference
+ * @returns {Promise<{ app: A, ref: R }>}
+ */
+export async function inTurn(appFirst, app, reference) {
+  if (appFirst) {
+    const mine = await app();
+    return { app: mine, ref: await reference() };
+  }
+  const theirs = await reference();
+  return { app: await app(), ref: theirs };
+}
+
 export function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = Math.floor(sorted.length / 2);
