@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "shell/owned.h"
+#include "shell/owned_webkit.h"
+#include "yarelo/package/config.h"
+#include "yarelo/package/private_origin.h"
 
 namespace yarelo::shell {
 namespace {
@@ -41,9 +43,9 @@ std::string global_api_script(std::string_view invoke_key) {
   return source;
 }
 
-package::Result<std::vector<std::string>> page_scripts(const package::ApplicationPackage& package,
-                                                       const std::vector<Service>& services,
-                                                       std::string_view invoke_key) {
+Result<std::vector<std::string>> page_scripts(const package::ApplicationPackage& package,
+                                              const std::vector<Service>& services,
+                                              std::string_view invoke_key) {
   std::vector<std::string> scripts;
   for (const package::GlobalApiScript& script : package.global_api_scripts) {
     if (script.name == kGlobalApiName) {
@@ -53,11 +55,17 @@ package::Result<std::vector<std::string>> page_scripts(const package::Applicatio
     const auto service = std::find_if(services.begin(), services.end(),
                                       [&](const Service& s) { return s.name == script.name; });
     if (service == services.end() || service->api_script.empty())
-      return package::Error{"no service provides the page script " + std::string(script.name)};
+      return Error{"no service provides the page script " + std::string(script.name)};
     scripts.push_back(service->api_script);
   }
-  for (const Service& service : services)
+  for (const Service& service : services) {
+    const bool listed =
+        std::any_of(package.global_api_scripts.begin(), package.global_api_scripts.end(),
+                    [&](const package::GlobalApiScript& script) { return script.name == service.name; });
+    if (!service.api_script.empty() && !listed)
+      return Error{"the package lists no page script of the service " + service.name};
     if (!service.page_script.empty()) scripts.push_back(service.page_script);
+  }
   return scripts;
 }
 

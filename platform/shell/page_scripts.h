@@ -20,10 +20,11 @@ std::string global_api_script(std::string_view invoke_key);
 
 // The window's page scripts in their order: the global API scripts that the package lists (the
 // globals, then each named service's API script), then each service's own page script in the order
-// of registration. Fails when the package names a script that no service provides.
-package::Result<std::vector<std::string>> page_scripts(const package::ApplicationPackage& package,
-                                                       const std::vector<Service>& services,
-                                                       std::string_view invoke_key);
+// of registration. Fails when the package names a script that no service provides, and when a
+// service has an API script that the package does not name.
+Result<std::vector<std::string>> page_scripts(const package::ApplicationPackage& package,
+                                              const std::vector<Service>& services,
+                                              std::string_view invoke_key);
 
 // Adds the scripts at document start, to the top frame of the private origin's pages only.
 void add_page_scripts(WebKitUserContentManager* manager, const std::vector<std::string>& scripts);

@@ -1,15 +1,20 @@
 #pragma once
 
-#include <gtk/gtk.h>
-
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "yarelo/package/config.h"
-#include "yarelo/package/result.h"
+#include "base/result.h"
+
+// Declared as GTK declares them: a service that touches the window includes GTK itself.
+typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWidget GtkWidget;
+
+namespace yarelo::package {
+struct ApplicationPackage;
+}
 
 namespace yarelo::shell {
 
@@ -27,7 +32,7 @@ struct Answer {
 };
 
 // Called once with the command's answer or the reason it failed; from any thread.
-using Respond = std::function<void(package::Result<Answer>)>;
+using Respond = std::function<void(Result<Answer>)>;
 
 // The running application as commands see it. The window and the web view are touched only on
 // the main thread.
@@ -58,7 +63,7 @@ struct Command {
 // go of when the window begins a new page (called on the main loop).
 struct Service {
   std::string name;
-  std::function<package::Status()> start;  // none: nothing to start
+  std::function<Status()> start;  // none: nothing to start
   std::vector<Command> commands;
   std::string api_script;
   std::string page_script;

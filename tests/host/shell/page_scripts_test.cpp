@@ -1,0 +1,109 @@
+#include "shell/page_scripts.h"
+
+#include <gtest/gtest.h>
+
+#include "named_service.h"
+#include "shell/page_script_calls.h"
+#include "yarelo/package/config.h"
+
+namespace yarelo::shell {
+namespace {
+
+using testing::named;
+
+constexpr std::string_view kKey = "rB7]wTzMk{0a#h2>9.Qe";
+
+TEST(PageScripts, TheGlobalsFirstThenTheServicesInThePackagesOrderThenTheirOwnScripts) {
+  auto package = package::build_package(package::embedded_file_table());
+  ASSERT_TRUE(package.ok());
+  std::vector<Service> services{named("log", "L"), named("process", "P"), named("dialog", "D"),
+                                named("fs", "F")};
+  services[2].page_script = "ALERT";
+  auto scripts = page_scripts(package.value(), services, kKey);
+  ASSERT_TRUE(scripts.ok()) << scripts.error().message;
+  ASSERT_EQ(scripts.value().size(), 6u);
+  EXPECT_EQ(scripts.value()[0], global_api_script(kKey));
+  EXPECT_EQ(std::vector<std::string>(scripts.value().begin() + 1, scripts.value().end()),
+            (std::vector<std::string>{"D", "F", "L", "P", "ALERT"}));
+  EXPECT_NE(scripts.value()[0].find(Json(std::string(kKey)).dump()), std::string::npos);
+  for (const char* global : {"__YARELO_IPC__", "__YARELO_INTERNALS__", "__YARELO__"})
+    EXPECT_NE(scripts.value()[0].find(global), std::string::npos) << global;
+
+  services.pop_back();
+  EXPECT_FALSE(page_scripts(package.value(), services, kKey).ok());
+}
+
+// Nothing is dropped without a word: a script that the package lists and no service provides, and
+// a service's API script that the package does not list, fail the start.
+TEST(PageScripts, AScriptOnOneSideOnlyFailsTheStart) {
+  auto package = package::build_package(package::embedded_file_table());
+  ASSERT_TRUE(package.ok());
+  const std::vector<Service> listed{named("log", "L"), named("process", "P"), named("dialog", "D"),
+                                    named("fs", "F")};
+  struct Case {
+    std::vector<Service> services;
+    std::string error;  // empty: the scripts are made
+  };
+  std::vector<Case> cases{
+      {{listed[0], listed[1], listed[2]}, "no service provides the page script fs"},
+      {{listed[0], listed[1], listed[2], named("fs", "")}, "no service provides the page script fs"},
+      {{listed[0], listed[1], listed[2], listed[3], named("clock", "C")},
+       "the package lists no page script of the service clock"},
+      // A service that attaches nothing to the global API object needs no listing.
+      {{listed[0], listed[1], listed[2], listed[3], named("quiet", "")}, ""},
+  };
+  cases.back().services.back().page_script = "OWN";
+  for (const Case& c : cases) {
+    auto scripts = page_scripts(package.value(), c.services, kKey);
+    if (c.error.empty()) {
+      ASSERT_TRUE(scripts.ok()) << scripts.error().message;
+      EXPECT_EQ(scripts.value().back(), "OWN");
+    } else {
+      ASSERT_FALSE(scripts.ok()) << c.error;
+      EXPECT_EQ(scripts.error().message, c.error);
+    }
+  }
+}
+
+TEST(PageScriptCalls, EachCallNamesItsCommandAsALiteral) {
+  struct Case {
+    std::string_view script;
+    std::vector<std::string_view> calls;
+    bool literal;
+  };
+  const Case cases[] = {
+      {"", {}, true},
+      {"const invoke = window.__YARELO_INTERNALS__.invoke; Object.freeze({ invoke });", {}, true},
+      {"invoke('fs|exists', { path })", {"fs|exists"}, true},
+      {"a(); invoke('a|b'); b(invoke('c|d', {}))", {"a|b", "c|d"}, true},
+      {"invoke(name, {})", {}, false},
+      {"invoke('a|b'); invoke(\"c|d\")", {"a|b"}, false},
+      {"invoke('fs|exists", {}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string_view> calls;
+    EXPECT_EQ(for_each_call(c.script, [&](std::string_view command) { calls.push_back(command); }), c.literal)
+        << c.script;
+    EXPECT_EQ(calls, c.calls) << c.script;
+  }
+}
+
+TEST(PageScriptCalls, AServicesScriptMayCallOnlyItsOwnDeclaredCommands) {
+  struct Case {
+    std::string_view service;
+    std::string_view script;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"fs", "invoke('fs|read_file', { path }); invoke('fs|exists', { path })", true},
+      {"dialog", "invoke('dialog|open', options)", true},
+      {"fs", "invoke('fs|read_fil', { path })", false},    // drifted from its declaration
+      {"fs", "invoke('fs|write_file', { path })", false},  // never declared
+      {"fs", "invoke('dialog|open', options)", false},     // another service's
+      {"fs", "invoke(command, { path })", false},          // not a literal
+  };
+  for (const Case& c : cases) EXPECT_EQ(calls_only_commands_of(c.service, c.script), c.passes) << c.script;
+}
+
+}  // namespace
+}  // namespace yarelo::shell
