@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "base/log_text.h"
-#include "base/utf8.h"
+#include "support/log_text.h"
+#include "support/utf8.h"
 #include "yarelo/package/private_origin.h"
 #include "yarelo/package/siphash.h"
 

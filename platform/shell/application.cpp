@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "base/logger.h"
-#include "base/user_folder.h"
 #include "shell/app_icon.h"
 #include "shell/page_scripts.h"
 #include "shell/window.h"
+#include "support/logger.h"
+#include "support/user_folder.h"
 
 namespace yarelo::shell {
 namespace {

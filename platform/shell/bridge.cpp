@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "base/log_text.h"
-#include "base/logger.h"
 #include "shell/bridge_check.h"
 #include "shell/main_thread.h"
 #include "shell/owned_webkit.h"
 #include "shell/page_scripts.h"
+#include "support/log_text.h"
+#include "support/logger.h"
 #include "yarelo/package/config.h"
 
 namespace yarelo::shell {

@@ -1,6 +1,6 @@
 #include "shell/bridge_check.h"
 
-#include "base/log_text.h"
+#include "support/log_text.h"
 #include "yarelo/package/private_origin.h"
 
 namespace yarelo::shell {

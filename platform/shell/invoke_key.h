@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "base/result.h"
+#include "support/result.h"
 
 namespace yarelo::shell {
 

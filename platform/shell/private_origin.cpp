@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "base/log_text.h"
-#include "base/logger.h"
 #include "shell/glib_data.h"
 #include "shell/main_thread.h"
 #include "shell/owned_webkit.h"
+#include "support/log_text.h"
+#include "support/logger.h"
 #include "yarelo/package/private_origin.h"
 
 namespace yarelo::shell {

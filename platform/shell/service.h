@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/result.h"
+#include "support/result.h"
 
 // Declared as GTK declares them: a service that touches the window includes GTK itself.
 typedef struct _GtkWindow GtkWindow;

@@ -1,10 +1,10 @@
 #include "shell/web_view.h"
 
-#include "base/log_text.h"
-#include "base/logger.h"
-#include "base/user_folder.h"
 #include "shell/bridge_check.h"
 #include "shell/private_origin.h"
+#include "support/log_text.h"
+#include "support/logger.h"
+#include "support/user_folder.h"
 #include "yarelo/package/private_origin.h"
 
 namespace yarelo::shell {

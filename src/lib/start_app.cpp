@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "base/logger.h"
 #include "lib/package_thread.h"
 #include "services/program_services.h"
 #include "shell/builder.h"
+#include "support/logger.h"
 
 namespace yarelo {
 namespace {

@@ -1,9 +1,9 @@
 #include "services/dialog/service.h"
 
-#include "base/logger.h"
 #include "services/dialog/file_dialog.h"
 #include "services/dialog/message_box.h"
 #include "shell/page_script_calls.h"
+#include "support/logger.h"
 #include "yarelo/package/commands.h"
 #include "yarelo/package/config.h"
 

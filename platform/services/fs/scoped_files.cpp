@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "base/utf8.h"
+#include "support/utf8.h"
 
 namespace yarelo::services::fs {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/result.h"
-#include "base/unique_fd.h"
+#include "support/result.h"
+#include "support/unique_fd.h"
 #include "yarelo/package/permissions.h"
 
 namespace yarelo::services::fs {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "base/logger.h"
+#include "support/logger.h"
 
 namespace yarelo::services::log {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/logger.h"
+#include "support/logger.h"
 
 namespace yarelo::services::log {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "base/log_text.h"
+#include "support/log_text.h"
 #include "yarelo/package/config.h"
 
 namespace yarelo::services::log {

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/logger.h"
-#include "base/result.h"
 #include "services/log/log_file.h"
 #include "services/log/log_line.h"
+#include "support/logger.h"
+#include "support/result.h"
 
 namespace yarelo::services::log {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "base/user_folder.h"
+#include "support/user_folder.h"
 
 namespace yarelo::services::log {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "base/result.h"
-#include "base/unique_fd.h"
+#include "support/result.h"
+#include "support/unique_fd.h"
 
 namespace yarelo::services::log {
 

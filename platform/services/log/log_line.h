@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/logger.h"
+#include "support/logger.h"
 
 namespace yarelo::services::log {
 

@@ -1,10 +1,10 @@
 #include "services/log/service.h"
 
-#include "base/logger.h"
-#include "base/user_folder.h"
 #include "services/log/start_logging.h"
 #include "shell/bridge_check.h"
 #include "shell/page_script_calls.h"
+#include "support/logger.h"
+#include "support/user_folder.h"
 #include "yarelo/package/commands.h"
 #include "yarelo/package/config.h"
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "base/logger.h"
 #include "services/log/glib_log_writer.h"
+#include "support/logger.h"
 
 namespace yarelo::services::log {
 

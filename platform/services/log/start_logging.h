@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "base/result.h"
 #include "services/log/host_log.h"
+#include "support/result.h"
 
 namespace yarelo::services::log {
 

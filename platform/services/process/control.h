@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/result.h"
+#include "support/result.h"
 
 namespace yarelo::services::process {
 

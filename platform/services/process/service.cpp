@@ -1,8 +1,8 @@
 #include "services/process/service.h"
 
-#include "base/logger.h"
 #include "services/process/control.h"
 #include "shell/page_script_calls.h"
+#include "support/logger.h"
 #include "yarelo/package/commands.h"
 
 namespace yarelo::services::process {

@@ -3,8 +3,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "base/logger.h"
 #include "services/log/start_logging.h"
+#include "support/logger.h"
 #include "test_support.h"
 
 namespace yarelo::services::log {

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/user_folder.h"
 #include "scoped_env.h"
+#include "support/user_folder.h"
 #include "test_support.h"
 #include "yarelo/package/config.h"
 

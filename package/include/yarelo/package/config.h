@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/result.h"
+#include "support/result.h"
 #include "yarelo/package/embedded_files.h"
 #include "yarelo/package/permissions.h"
 

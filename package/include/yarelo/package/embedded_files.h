@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/logger.h"
+#include "support/logger.h"
 
 namespace yarelo::package {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/result.h"
+#include "support/result.h"
 
 namespace yarelo::package {
 

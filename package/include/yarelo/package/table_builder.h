@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/result.h"
+#include "support/result.h"
 #include "yarelo/package/embedded_files.h"
 
 namespace yarelo::package {

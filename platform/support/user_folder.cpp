@@ -1,4 +1,4 @@
-#include "base/user_folder.h"
+#include "support/user_folder.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

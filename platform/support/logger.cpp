@@ -1,4 +1,4 @@
-#include "base/logger.h"
+#include "support/logger.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "base/log_text.h"
+#include "support/log_text.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "base/result.h"
+#include "support/result.h"
 
 namespace yarelo {
 
