@@ -19,33 +19,24 @@ using shell::Respond;
 constexpr std::string_view kName = "dialog";
 constexpr std::string_view kTarget = "yarelo::services::dialog";
 
-constexpr std::string_view kApiScript = R"js((() => {
-  const invoke = window.__YARELO_INTERNALS__.invoke;
-  Object.defineProperty(window.__YARELO__, 'dialog', {
-    enumerable: true,
-    value: Object.freeze({
-      message: (message) => invoke('dialog|message', { message }),
-      ask: (message) => invoke('dialog|ask', { message }),
-      confirm: (message) => invoke('dialog|confirm', { message }),
-      open: (options = {}) => invoke('dialog|open', options),
-      save: (options = {}) => invoke('dialog|save', options),
-    }),
-  });
-})();
-)js";
-static_assert(shell::calls_only_commands_of(kName, kApiScript));
+constexpr std::string_view kApiObject = R"js({
+  message: (message) => invoke('dialog|message', { message }),
+  ask: (message) => invoke('dialog|ask', { message }),
+  confirm: (message) => invoke('dialog|confirm', { message }),
+  open: (options = {}) => invoke('dialog|open', options),
+  save: (options = {}) => invoke('dialog|save', options),
+})js";
+static_assert(shell::calls_only_commands_of(kName, kApiObject));
 
 // alert and confirm take their argument's own toString, so a missing argument is a type error
 // (thrown by alert, a rejected promise from confirm) and no box opens.
-constexpr std::string_view kPageScript = R"js((() => {
-  const invoke = window.__YARELO_INTERNALS__.invoke;
-  window.alert = function alert(message) {
-    invoke('dialog|message', { message: message.toString() }).catch(() => {});
-  };
-  window.confirm = async function confirm(message) {
-    return invoke('dialog|confirm', { message: message.toString() });
-  };
-})();
+constexpr std::string_view kPageScript = R"js(
+window.alert = function alert(message) {
+  invoke('dialog|message', { message: message.toString() }).catch(() => {});
+};
+window.confirm = async function confirm(message) {
+  return invoke('dialog|confirm', { message: message.toString() });
+};
 )js";
 static_assert(shell::calls_only_commands_of(kName, kPageScript));
 
@@ -139,7 +130,7 @@ shell::Service service() {
           file_dialog_command("dialog|open"_command, false),
           file_dialog_command("dialog|save"_command, true),
       },
-      std::string(kApiScript),
+      std::string(kApiObject),
       std::string(kPageScript),
       {},
   };

@@ -20,9 +20,12 @@ using shell::Respond;
 
 constexpr std::string_view kName = "fs";
 
-constexpr std::string_view kApiScript = R"js((() => {
-  const invoke = window.__YARELO_INTERNALS__.invoke;
-  const lines = async (path) => {
+constexpr std::string_view kApiObject = R"js({
+  exists: (path) => invoke('fs|exists', { path }),
+  readDir: (path) => invoke('fs|read_dir', { path }),
+  readFile: async (path) => Uint8Array.fromBase64(await invoke('fs|read_file', { path })),
+  readTextFile: (path) => invoke('fs|read_text_file', { path }),
+  readTextFileLines: async (path) => {
     const rid = await invoke('fs|read_text_file_lines', { path });
     return {
       [Symbol.asyncIterator]() {
@@ -33,20 +36,9 @@ constexpr std::string_view kApiScript = R"js((() => {
         return line === null ? { done: true, value: undefined } : { done: false, value: line };
       },
     };
-  };
-  Object.defineProperty(window.__YARELO__, 'fs', {
-    enumerable: true,
-    value: Object.freeze({
-      exists: (path) => invoke('fs|exists', { path }),
-      readDir: (path) => invoke('fs|read_dir', { path }),
-      readFile: async (path) => Uint8Array.fromBase64(await invoke('fs|read_file', { path })),
-      readTextFile: (path) => invoke('fs|read_text_file', { path }),
-      readTextFileLines: lines,
-    }),
-  });
-})();
-)js";
-static_assert(shell::calls_only_commands_of(kName, kApiScript));
+  },
+})js";
+static_assert(shell::calls_only_commands_of(kName, kApiObject));
 
 // The files that the page reads line by line, by the number it was given; one is dropped after
 // its last line, and all are dropped when the window begins a new page. Two reads of the same
@@ -179,7 +171,7 @@ shell::Service service() {
        }},
   };
   return shell::Service{std::string(kName),      {}, std::move(commands),
-                        std::string(kApiScript), {}, [open_lines] { open_lines->drop_all(); }};
+                        std::string(kApiObject), {}, [open_lines] { open_lines->drop_all(); }};
 }
 
 }  // namespace yarelo::services::fs

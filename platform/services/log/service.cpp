@@ -18,17 +18,10 @@ using shell::Json;
 constexpr std::string_view kName = "log";
 constexpr std::string_view kPageTarget = "yarelo::page";
 
-constexpr std::string_view kApiScript = R"js((() => {
-  const invoke = window.__YARELO_INTERNALS__.invoke;
-  Object.defineProperty(window.__YARELO__, 'log', {
-    enumerable: true,
-    value: Object.freeze({
-      log: (level, message) => invoke('log|log', { level, message }),
-    }),
-  });
-})();
-)js";
-static_assert(shell::calls_only_commands_of(kName, kApiScript));
+constexpr std::string_view kApiObject = R"js({
+  log: (level, message) => invoke('log|log', { level, message }),
+})js";
+static_assert(shell::calls_only_commands_of(kName, kApiObject));
 
 std::optional<LogLevel> level_named(std::string_view name) {
   for (const LogLevel level :
@@ -66,7 +59,7 @@ shell::Service service() {
         log_at(*parsed, kPageTarget, shell::quoted_text(message->get<std::string>()));
         respond(Answer::of(nullptr));
       }};
-  return shell::Service{std::string(kName), start, {std::move(log_command)}, std::string(kApiScript), {}, {}};
+  return shell::Service{std::string(kName), start, {std::move(log_command)}, std::string(kApiObject), {}, {}};
 }
 
 }  // namespace yarelo::services::log

@@ -16,18 +16,11 @@ using shell::Respond;
 constexpr std::string_view kName = "process";
 constexpr std::string_view kTarget = "yarelo::services::process";
 
-constexpr std::string_view kApiScript = R"js((() => {
-  const invoke = window.__YARELO_INTERNALS__.invoke;
-  Object.defineProperty(window.__YARELO__, 'process', {
-    enumerable: true,
-    value: Object.freeze({
-      exit: (code = 0) => invoke('process|exit', { code }),
-      restart: () => invoke('process|restart'),
-    }),
-  });
-})();
-)js";
-static_assert(shell::calls_only_commands_of(kName, kApiScript));
+constexpr std::string_view kApiObject = R"js({
+  exit: (code = 0) => invoke('process|exit', { code }),
+  restart: () => invoke('process|restart'),
+})js";
+static_assert(shell::calls_only_commands_of(kName, kApiObject));
 
 }  // namespace
 
@@ -48,7 +41,7 @@ shell::Service service() {
                                    respond(restarted.error());
                                  }};
   return shell::Service{std::string(kName),      {}, {std::move(exit_command), std::move(restart_command)},
-                        std::string(kApiScript), {}, {}};
+                        std::string(kApiObject), {}, {}};
 }
 
 }  // namespace yarelo::services::process

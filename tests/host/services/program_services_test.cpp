@@ -54,7 +54,7 @@ TEST(Grants, EachServiceNamesItsCommandsAfterItself) {
 TEST(Grants, EveryCommandThatAPageScriptCallsIsGranted) {
   const package::ApplicationPackage package = built_package();
   for (const Service& service : program_services())
-    for (const std::string& script : {service.api_script, service.page_script}) {
+    for (const std::string& script : {service.api_object, service.page_script}) {
       const bool literal = shell::for_each_call(script, [&](std::string_view command) {
         EXPECT_TRUE(package::is_command_allowed(package.permissions, command, package::kMainWindowLabel,
                                                 package::kPrivateOrigin))
@@ -66,8 +66,8 @@ TEST(Grants, EveryCommandThatAPageScriptCallsIsGranted) {
     }
 }
 
-// The start fails for a service whose API script the package does not list, which the page would
-// otherwise go without.
+// The start fails for a service whose member of the global API object the package does not list,
+// which the page would otherwise go without.
 TEST(PageScripts, ThePackageListsTheApiScriptOfEachServiceOfTheProgram) {
   const package::ApplicationPackage package = built_package();
   const std::vector<Service> services = program_services();
@@ -76,7 +76,7 @@ TEST(PageScripts, ThePackageListsTheApiScriptOfEachServiceOfTheProgram) {
   std::vector<std::string_view> listed;
   for (const package::GlobalApiScript& script : package.global_api_scripts) listed.push_back(script.name);
   for (const Service& service : services) {
-    if (service.api_script.empty()) continue;
+    if (service.api_object.empty()) continue;
     EXPECT_NE(std::find(listed.begin(), listed.end(), service.name), listed.end()) << service.name;
   }
 }

@@ -32,7 +32,7 @@ TEST(AppBuilder, ASecondRegistrationReplacesTheFirstAndMovesToTheEnd) {
   builder.register_service(named("fs", "f"));
   builder.register_service(named("log", "second"));
   EXPECT_EQ(names_of(builder.services()), (std::vector<std::string>{"process", "fs", "log"}));
-  EXPECT_EQ(builder.services().back().api_script, "second");
+  EXPECT_EQ(builder.services().back().api_object, "second");
 }
 
 TEST(AppBuilder, EachBuilderHasAFreshKey) {

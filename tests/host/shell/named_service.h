@@ -6,11 +6,11 @@
 
 namespace yarelo::testing {
 
-// A service with nothing but its name and its API script.
-inline shell::Service named(std::string name, std::string api_script) {
+// A service with nothing but its name and its member of the global API object.
+inline shell::Service named(std::string name, std::string api_object) {
   shell::Service service;
   service.name = std::move(name);
-  service.api_script = std::move(api_script);
+  service.api_object = std::move(api_object);
   return service;
 }
 

@@ -24,7 +24,9 @@ TEST(PageScripts, TheGlobalsFirstThenTheServicesInThePackagesOrderThenTheirOwnSc
   ASSERT_EQ(scripts.value().size(), 6u);
   EXPECT_EQ(scripts.value()[0], global_api_script(kKey));
   EXPECT_EQ(std::vector<std::string>(scripts.value().begin() + 1, scripts.value().end()),
-            (std::vector<std::string>{"D", "F", "L", "P", "ALERT"}));
+            (std::vector<std::string>{api_object_script("dialog", "D"), api_object_script("fs", "F"),
+                                      api_object_script("log", "L"), api_object_script("process", "P"),
+                                      own_script("ALERT")}));
   EXPECT_NE(scripts.value()[0].find(Json(std::string(kKey)).dump()), std::string::npos);
   for (const char* global : {"__YARELO_IPC__", "__YARELO_INTERNALS__", "__YARELO__"})
     EXPECT_NE(scripts.value()[0].find(global), std::string::npos) << global;
@@ -57,12 +59,26 @@ TEST(PageScripts, AScriptOnOneSideOnlyFailsTheStart) {
     auto scripts = page_scripts(package.value(), c.services, kKey);
     if (c.error.empty()) {
       ASSERT_TRUE(scripts.ok()) << scripts.error().message;
-      EXPECT_EQ(scripts.value().back(), "OWN");
+      EXPECT_EQ(scripts.value().back(), own_script("OWN"));
     } else {
       ASSERT_FALSE(scripts.ok()) << c.error;
       EXPECT_EQ(scripts.error().message, c.error);
     }
   }
+}
+
+// Each script has the bridge's invoke; a member is frozen under its service's name.
+TEST(PageScripts, AServicesScriptsHaveInvokeAndItsMemberItsName) {
+  const std::string member = api_object_script("fs", "{ exists: (path) => invoke('fs|exists', { path }) }");
+  EXPECT_NE(member.find("const invoke = window.__YARELO_INTERNALS__.invoke;"), std::string::npos) << member;
+  EXPECT_NE(member.find(R"(Object.defineProperty(window.__YARELO__, "fs", {)"), std::string::npos) << member;
+  EXPECT_NE(member.find("Object.freeze({ exists: (path) => invoke('fs|exists', { path }) })"),
+            std::string::npos)
+      << member;
+  const std::string own = own_script("window.alert = null;");
+  EXPECT_NE(own.find("const invoke = window.__YARELO_INTERNALS__.invoke;\nwindow.alert = null;"),
+            std::string::npos)
+      << own;
 }
 
 TEST(PageScriptCalls, EachCallNamesItsCommandAsALiteral) {
