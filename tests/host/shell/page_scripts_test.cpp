@@ -13,13 +13,21 @@ using testing::named;
 
 constexpr std::string_view kKey = "rB7]wTzMk{0a#h2>9.Qe";
 
-TEST(PageScripts, TheGlobalsFirstThenTheServicesInThePackagesOrderThenTheirOwnScripts) {
+// A package that lists the global API object's script and those of the four services of these
+// tests, whichever the program has.
+package::ApplicationPackage listing_four_services() {
   auto package = package::build_package(package::embedded_file_table());
-  ASSERT_TRUE(package.ok());
+  EXPECT_TRUE(package.ok());
+  package.value().global_api_scripts = {{"global-api"}, {"dialog"}, {"fs"}, {"log"}, {"process"}};
+  return std::move(package.value());
+}
+
+TEST(PageScripts, TheGlobalsFirstThenTheServicesInThePackagesOrderThenTheirOwnScripts) {
+  const package::ApplicationPackage package = listing_four_services();
   std::vector<Service> services{named("log", "L"), named("process", "P"), named("dialog", "D"),
                                 named("fs", "F")};
   services[2].page_script = "ALERT";
-  auto scripts = page_scripts(package.value(), services, kKey);
+  auto scripts = page_scripts(package, services, kKey);
   ASSERT_TRUE(scripts.ok()) << scripts.error().message;
   ASSERT_EQ(scripts.value().size(), 6u);
   EXPECT_EQ(scripts.value()[0], global_api_script(kKey));
@@ -32,14 +40,13 @@ TEST(PageScripts, TheGlobalsFirstThenTheServicesInThePackagesOrderThenTheirOwnSc
     EXPECT_NE(scripts.value()[0].find(global), std::string::npos) << global;
 
   services.pop_back();
-  EXPECT_FALSE(page_scripts(package.value(), services, kKey).ok());
+  EXPECT_FALSE(page_scripts(package, services, kKey).ok());
 }
 
 // Nothing is dropped without a word: a script that the package lists and no service provides, and
 // a service's API script that the package does not list, fail the start.
 TEST(PageScripts, AScriptOnOneSideOnlyFailsTheStart) {
-  auto package = package::build_package(package::embedded_file_table());
-  ASSERT_TRUE(package.ok());
+  const package::ApplicationPackage package = listing_four_services();
   const std::vector<Service> listed{named("log", "L"), named("process", "P"), named("dialog", "D"),
                                     named("fs", "F")};
   struct Case {
@@ -56,7 +63,7 @@ TEST(PageScripts, AScriptOnOneSideOnlyFailsTheStart) {
   };
   cases.back().services.back().page_script = "OWN";
   for (const Case& c : cases) {
-    auto scripts = page_scripts(package.value(), c.services, kKey);
+    auto scripts = page_scripts(package, c.services, kKey);
     if (c.error.empty()) {
       ASSERT_TRUE(scripts.ok()) << scripts.error().message;
       EXPECT_EQ(scripts.value().back(), own_script("OWN"));
