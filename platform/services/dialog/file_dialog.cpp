@@ -23,8 +23,8 @@ std::vector<std::filesystem::path> chosen_paths(GtkFileChooser* chooser) {
 }
 
 void on_response(GtkNativeDialog* native, int response, gpointer data) {
-  // The reference that show_file_dialog left with the dialog: given back after the signal, and the
-  // callback's data with the dialog, so the callback is taken out first.
+  // The reference that show_file_dialog left with the dialog, given back here. The dialog goes once
+  // the signal is over and takes the callback's data with it, so the callback is moved out first.
   auto chooser = Owned<GtkFileChooserNative>::adopt(GTK_FILE_CHOOSER_NATIVE(native));
   auto picked = std::move(Picked::of(data));
   std::vector<std::filesystem::path> paths;
