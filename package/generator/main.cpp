@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <front-end folder> <output .cpp>\n", argv[0]);
     return 2;
   }
-  Result<OwnedTable> table = build_table_from_folder(argv[1]);
+  yarelo::Result<OwnedTable> table = build_table_from_folder(argv[1]);
   if (!table) {
     std::fprintf(stderr, "embed generator: %s\n", table.error().message.c_str());
     return 1;

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "support/log_text.h"
+#include "support/utf8.h"
+#include "yarelo/package/private_origin.h"
 #include "yarelo/package/siphash.h"
 
 namespace yarelo::package {
@@ -32,74 +35,6 @@ std::string to_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = lower(c);
   return out;
-}
-
-// --- UTF-8 ---------------------------------------------------------------------------------
-
-// Length of the well-formed sequence at `i`, or 0 with `bad` set to the length of the maximal
-// ill-formed prefix to replace by one U+FFFD.
-size_t utf8_sequence(const uint8_t* p, size_t n, size_t i, size_t& bad) {
-  const uint8_t b0 = p[i];
-  if (b0 < 0x80) return 1;
-  size_t need = 0;
-  uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    bad = 1;
-    return 0;
-  }
-  size_t k = 1;
-  for (; k <= need; ++k) {
-    if (i + k >= n) break;
-    const uint8_t b = p[i + k];
-    const uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (b < l || b > h) break;
-  }
-  if (k == need + 1) return need + 1;
-  bad = k;
-  return 0;
-}
-
-bool is_valid_utf8(const uint8_t* p, size_t n) {
-  size_t i = 0;
-  while (i < n) {
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t bad = 0;
-    const size_t len = utf8_sequence(p, n, i, bad);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
-// Each ill-formed subsequence becomes U+FFFD.
-template <typename Out>
-void utf8_lossy(const uint8_t* p, size_t n, Out& out) {
-  static constexpr uint8_t kReplacement[] = {0xEF, 0xBF, 0xBD};
-  size_t i = 0;
-  while (i < n) {
-    size_t bad = 0;
-    const size_t len = utf8_sequence(p, n, i, bad);
-    if (len) {
-      out.insert(out.end(), p + i, p + i + len);
-      i += len;
-    } else {
-      out.insert(out.end(), std::begin(kReplacement), std::end(kReplacement));
-      i += bad;
-    }
-  }
 }
 
 // --- request path --------------------------------------------------------------------------
@@ -137,8 +72,7 @@ DecodedPath decode_request_path(std::string_view raw) {
     bytes.push_back(c);
   }
   DecodedPath out;
-  out.text.reserve(bytes.size());
-  utf8_lossy(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out.text);
+  out.text = utf8_lossy(bytes);
   if (!out.text.empty() && out.text.front() == '/') out.text.erase(0, 1);
   if (out.text.empty()) out.text = "index.html";
   if (out.text.find('\0') != std::string::npos || out.text.find('\\') != std::string::npos) plain = false;
@@ -310,10 +244,6 @@ const char* type_by_extension(std::string_view path) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
-  return is_valid_utf8(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
 const EmbeddedFile* lookup_embedded_file(const EmbeddedFileTable& table, std::string_view path) {
   if (table.entries.empty() || table.displacements.empty()) return nullptr;
   const TableHashes h = table_hashes(table.key, path);
@@ -406,11 +336,10 @@ OriginResponse serve_private_origin(const EmbeddedFileTable& table, std::string_
   }
 
   OriginResponse response;
-  if (ends_with(found_key, ".html") && !is_valid_utf8(body->data(), body->size())) {
-    std::vector<uint8_t> text;
-    text.reserve(body->size() + 16);
-    utf8_lossy(body->data(), body->size(), text);
-    response.body = std::move(text);
+  const std::string_view bytes(reinterpret_cast<const char*>(body->data()), body->size());
+  if (ends_with(found_key, ".html") && !is_valid_utf8(bytes)) {
+    const std::string text = utf8_lossy(bytes);
+    response.body.assign(text.begin(), text.end());
   } else {
     response.body = std::move(*body);
   }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "yarelo/package/embedded_files.h"
+#include "yarelo/package/commands.h"
+#include "yarelo/package/private_origin.h"
 
 namespace yarelo::package {
 namespace fs = std::filesystem;
@@ -138,32 +139,8 @@ bool FileScope::covers(const fs::path& p) const {
                      [&](const Allowed& a) { return a.path == p || (a.with_tree && holds(a.path, p)); });
 }
 
-const std::vector<std::string_view>& granted_commands() {
-  using namespace commands;
-  static const std::vector<std::string_view> kGranted = {
-      kAppName,
-      kAppVersion,
-      kAppIdentifier,
-      kWindowTitle,
-      kWindowInnerSize,
-      kWindowIsMaximized,
-      kWindowToggleMaximize,
-      kDialogAsk,
-      kDialogConfirm,
-      kDialogMessage,
-      kDialogOpen,
-      kDialogSave,
-      kFsExists,
-      kFsReadDir,
-      kFsReadFile,
-      kFsReadTextFile,
-      kFsReadTextFileLines,
-      kFsReadTextFileLinesNext,
-      kLog,
-      kProcessExit,
-      kProcessRestart,
-  };
-  return kGranted;
+std::span<const std::string_view> granted_commands() {
+  return commands::kDeclared;
 }
 
 Result<PermissionSet> resolve_permission_set() {

@@ -6,7 +6,7 @@
 
 namespace yarelo::services {
 
-// The services of the program, in the order it registers them: logging, process, dialog, file.
+// The services of the program, in the order it registers them: log, process, dialog, fs.
 std::vector<shell::Service> program_services();
 
 }  // namespace yarelo::services

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "services/logging/process_log.h"
-#include "services/user_folder.h"
 #include "shell/app_icon.h"
 #include "shell/page_scripts.h"
 #include "shell/window.h"
+#include "support/logger.h"
+#include "support/user_folder.h"
 
 namespace yarelo::shell {
 namespace {
@@ -15,22 +15,22 @@ constexpr std::string_view kTarget = "yarelo::shell::window";
 
 }  // namespace
 
-package::Result<std::unique_ptr<Application>> Application::set_up(GtkApplication* app,
-                                                                  const package::ApplicationPackage& package,
-                                                                  WindowParts parts) {
+Result<std::unique_ptr<Application>> Application::set_up(GtkApplication* app,
+                                                         const package::ApplicationPackage& package,
+                                                         WindowParts parts) {
   const auto& windows = package.configuration.windows;
   const auto settings = std::find_if(windows.begin(), windows.end(), [](const package::WindowSettings& w) {
     return w.label == package::kMainWindowLabel;
   });
-  if (settings == windows.end()) return package::Error{"the configuration has no window main"};
-  package::Result<std::filesystem::path> folder = services::make_user_folder();
-  if (!folder) return package::Error{"the per-user folder cannot be made: " + folder.error().message};
+  if (settings == windows.end()) return Error{"the configuration has no window main"};
+  Result<std::filesystem::path> folder = make_user_folder(package.configuration.identifier);
+  if (!folder) return Error{"the per-user folder cannot be made: " + folder.error().message};
 
   std::unique_ptr<Application> out(new Application(package));
   auto new_page = [hooks = std::move(parts.on_new_page)] {
     for (const auto& hook : hooks) hook();
   };
-  package::Result<std::unique_ptr<WebView>> view =
+  Result<std::unique_ptr<WebView>> view =
       WebView::create(package, folder.value(), out->origin_pool_, std::move(new_page));
   if (!view) return view.error();
   out->web_view_ = std::move(view.value());
@@ -45,14 +45,14 @@ package::Result<std::unique_ptr<Application>> Application::set_up(GtkApplication
 
   out->bridge_ = std::make_unique<Bridge>(out->context_, std::move(parts.invoke_key),
                                           std::move(parts.commands), out->command_pool_);
-  package::Status attached = out->bridge_->attach(out->web_view_->content_manager());
+  Status attached = out->bridge_->attach(out->web_view_->content_manager());
   if (!attached) return attached.error();
 
   out->web_view_->open(*settings);
   gtk_window_present(window);
-  services::log_info(kTarget, "created the window main: \"" + settings->title + "\", " +
-                                  std::to_string(static_cast<int>(settings->width)) + " x " +
-                                  std::to_string(static_cast<int>(settings->height)));
+  log_info(kTarget, "created the window main: \"" + settings->title + "\", " +
+                        std::to_string(static_cast<int>(settings->width)) + " x " +
+                        std::to_string(static_cast<int>(settings->height)));
   return out;
 }
 

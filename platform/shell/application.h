@@ -28,9 +28,9 @@ struct WindowParts {
 // before what their tasks use goes away.
 class Application {
  public:
-  static package::Result<std::unique_ptr<Application>> set_up(GtkApplication* app,
-                                                              const package::ApplicationPackage& package,
-                                                              WindowParts parts);
+  static Result<std::unique_ptr<Application>> set_up(GtkApplication* app,
+                                                     const package::ApplicationPackage& package,
+                                                     WindowParts parts);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;

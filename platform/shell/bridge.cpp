@@ -2,11 +2,13 @@
 
 #include <memory>
 
-#include "services/logging/process_log.h"
 #include "shell/bridge_check.h"
 #include "shell/main_thread.h"
-#include "shell/owned.h"
+#include "shell/owned_webkit.h"
 #include "shell/page_scripts.h"
+#include "support/log_text.h"
+#include "support/logger.h"
+#include "yarelo/package/config.h"
 
 namespace yarelo::shell {
 namespace {
@@ -32,10 +34,9 @@ JSCValue* answer_value(JSCContext* context, Answer answer) {
   return jsc_value_new_from_json(context, text.c_str());
 }
 
-void settle(const PendingReply& pending, package::Result<Answer> result) {
+void settle(const PendingReply& pending, Result<Answer> result) {
   if (!result) {
-    services::log_warn(kTarget, "the command " + pending.command +
-                                    " failed: " + package::log_excerpt(result.error().message));
+    log_warn(kTarget, "the command " + pending.command + " failed: " + log_excerpt(result.error().message));
     webkit_script_message_reply_return_error_message(pending.reply.get(), result.error().message.c_str());
     return;
   }
@@ -61,10 +62,10 @@ Bridge::~Bridge() {
   }
 }
 
-package::Status Bridge::attach(WebKitUserContentManager* manager) {
+Status Bridge::attach(WebKitUserContentManager* manager) {
   const std::string name(kBridgeHandler);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(), nullptr))
-    return package::Error{"the script bridge cannot be registered"};
+    return Error{"the script bridge cannot be registered"};
   manager_ = manager;
   handler_id_ = g_signal_connect(manager, ("script-message-with-reply-received::" + name).c_str(),
                                  G_CALLBACK(on_message), this);
@@ -79,12 +80,12 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
 
 void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   auto refuse = [&](const std::string& reason) {
-    services::log_warn(kTarget, "refused a command: " + reason);
+    log_warn(kTarget, "refused a command: " + reason);
     webkit_script_message_reply_return_error_message(reply, ("command refused: " + reason).c_str());
   };
 
   auto json = Owned<char>::adopt(jsc_value_to_json(value, 0));
-  package::Result<BridgeMessage> message = parse_bridge_message(json ? json.get() : "");
+  Result<BridgeMessage> message = parse_bridge_message(json ? json.get() : "");
   if (!message) return refuse(message.error().message);
   const char* page_uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(app_.web_view));
   if (auto reason = refusal_of(message.value(), invoke_key_, page_uri ? page_uri : "",
@@ -100,8 +101,8 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   std::shared_ptr<PendingReply> pending =
       released_on_main(PendingReply{Owned<WebKitScriptMessageReply>::share(reply),
                                     Owned<JSCContext>::share(jsc_value_get_context(value)), command.name});
-  Respond respond = [pending](package::Result<Answer> result) {
-    auto held = std::make_shared<package::Result<Answer>>(std::move(result));
+  Respond respond = [pending](Result<Answer> result) {
+    auto held = std::make_shared<Result<Answer>>(std::move(result));
     run_on_main([pending, held] { settle(*pending, std::move(*held)); });
   };
   CommandCall call{std::move(message.value().args), app_};

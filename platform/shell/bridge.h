@@ -21,7 +21,7 @@ class Bridge {
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
-  package::Status attach(WebKitUserContentManager* manager);
+  Status attach(WebKitUserContentManager* manager);
 
  private:
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,

@@ -1,6 +1,7 @@
 #include "shell/bridge_check.h"
 
-#include "yarelo/package/embedded_files.h"
+#include "support/log_text.h"
+#include "yarelo/package/private_origin.h"
 
 namespace yarelo::shell {
 namespace {
@@ -16,16 +17,16 @@ bool same_key(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string quoted_text(std::string_view text) {
-  return package::log_excerpt(Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace));
+  return log_excerpt(Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 bool on_private_origin(std::string_view uri) {
   return origin_of(uri) == package::kPrivateOrigin;
 }
 
-package::Result<BridgeMessage> parse_bridge_message(std::string_view json_text) {
+Result<BridgeMessage> parse_bridge_message(std::string_view json_text) {
   Json parsed = Json::parse(json_text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return package::Error{"the message is not a JSON object"};
+  if (parsed.is_discarded() || !parsed.is_object()) return Error{"the message is not a JSON object"};
   BridgeMessage message;
   if (auto cmd = parsed.find("cmd"); cmd != parsed.end() && cmd->is_string())
     message.command = cmd->get<std::string>();
@@ -48,7 +49,7 @@ std::optional<std::string> refusal_of(const BridgeMessage& message, std::string_
                                       const package::PermissionSet& permissions) {
   const std::string origin = origin_of(page_uri);
   if (origin != package::kPrivateOrigin)
-    return "the calling page (" + (origin.empty() ? std::string("no origin") : package::log_excerpt(origin)) +
+    return "the calling page (" + (origin.empty() ? std::string("no origin") : log_excerpt(origin)) +
            ") is outside the private origin";
   if (!message.key) return std::string("the command carries no invoke key");
   if (!same_key(*message.key, invoke_key)) return std::string("the command carries another invoke key");

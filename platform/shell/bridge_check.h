@@ -17,10 +17,10 @@ struct BridgeMessage {
 };
 
 // Reads the posted JSON; a field of the wrong type counts as missing.
-package::Result<BridgeMessage> parse_bridge_message(std::string_view json_text);
+Result<BridgeMessage> parse_bridge_message(std::string_view json_text);
 
 // A text from the page, quoted with its control characters escaped and cut to a bounded length
-// (package::log_excerpt), fit for a log line.
+// (log_excerpt), fit for a log line.
 std::string quoted_text(std::string_view text);
 
 // "scheme://host[:port]" of an absolute address, exactly as written; empty when it has none.

@@ -6,7 +6,7 @@
 #include "shell/application.h"
 #include "shell/core_commands.h"
 #include "shell/invoke_key.h"
-#include "shell/owned.h"
+#include "shell/owned_gtk.h"
 #include "shell/page_scripts.h"
 
 namespace yarelo::shell {
@@ -20,7 +20,7 @@ struct RunState {
   std::optional<RunFailure> failure;
 };
 
-void fail_setup(GtkApplication* gtk_app, RunState& state, package::Error error) {
+void fail_setup(GtkApplication* gtk_app, RunState& state, Error error) {
   state.failure = RunFailure{RunFailure::Stage::Setup, std::move(error)};
   g_application_quit(G_APPLICATION(gtk_app));
 }
@@ -32,15 +32,15 @@ void on_activate(GtkApplication* gtk_app, gpointer data) {
   if (!made) return fail_setup(gtk_app, state, made.error());
   state.app = std::move(made.value());
   if (state.setup_hook) {
-    package::Status hooked = state.setup_hook(state.app->context());
+    Status hooked = state.setup_hook(state.app->context());
     if (!hooked) return fail_setup(gtk_app, state, hooked.error());
   }
 }
 
 }  // namespace
 
-package::Result<AppBuilder> AppBuilder::create() {
-  package::Result<std::string> key = make_invoke_key();
+Result<AppBuilder> AppBuilder::create() {
+  Result<std::string> key = make_invoke_key();
   if (!key) return key.error();
   return AppBuilder(std::move(key.value()));
 }
@@ -58,11 +58,11 @@ void AppBuilder::set_setup_hook(SetupHook hook) {
 
 std::optional<RunFailure> AppBuilder::run(package::ApplicationPackage package) && {
   auto build_failure = [](std::string message) {
-    return RunFailure{RunFailure::Stage::Build, package::Error{std::move(message)}};
+    return RunFailure{RunFailure::Stage::Build, Error{std::move(message)}};
   };
   for (Service& service : services_) {
     if (!service.start) continue;
-    package::Status started = service.start();
+    Status started = service.start();
     if (!started)
       return build_failure("the " + service.name + " service cannot start: " + started.error().message);
   }
@@ -74,13 +74,12 @@ std::optional<RunFailure> AppBuilder::run(package::ApplicationPackage package) &
   std::set<std::string_view> names;
   for (const Command& command : parts.commands)
     if (!names.insert(command.name).second) return build_failure("two commands are named " + command.name);
-  package::Result<std::vector<std::string>> scripts = page_scripts(package, services_, parts.invoke_key);
+  Result<std::vector<std::string>> scripts = page_scripts(package, services_, parts.invoke_key);
   if (!scripts) return build_failure(scripts.error().message);
   parts.scripts = std::move(scripts.value());
 
   // GTK's own start would end the process by itself when there is no display.
-  if (!gtk_init_check())
-    return RunFailure{RunFailure::Stage::Setup, package::Error{"no display can be opened"}};
+  if (!gtk_init_check()) return RunFailure{RunFailure::Stage::Setup, Error{"no display can be opened"}};
   // No single-instance guard: every start is a program of its own.
   auto gtk_app = Owned<GtkApplication>::adopt(
       gtk_application_new(package.configuration.identifier.c_str(), G_APPLICATION_NON_UNIQUE));

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "shell/service.h"
+#include "yarelo/package/config.h"
 
 namespace yarelo::shell {
 
 // Called once the window `main` exists; an error ends the run.
-using SetupHook = std::function<package::Status(AppContext& app)>;
+using SetupHook = std::function<Status(AppContext& app)>;
 
 struct RunFailure {
   enum class Stage {
@@ -18,7 +19,7 @@ struct RunFailure {
     Setup,  // the window, its web view or the setup hook, once the loop was ready
   };
   Stage stage;
-  package::Error error;
+  Error error;
 };
 
 // Puts the application together: the run's invoke key, the services in their order, the setup
@@ -27,7 +28,7 @@ class AppBuilder {
  public:
   // A fresh invoke key from the system's random source, no service, the default setup hook (which
   // does nothing).
-  static package::Result<AppBuilder> create();
+  static Result<AppBuilder> create();
   explicit AppBuilder(std::string invoke_key);
 
   // Adds the service at the end; a service of the same name is replaced, and so moves to the end.

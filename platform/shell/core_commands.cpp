@@ -1,6 +1,9 @@
 #include "shell/core_commands.h"
 
-#include "yarelo/package/permissions.h"
+#include <gtk/gtk.h>
+
+#include "yarelo/package/commands.h"
+#include "yarelo/package/config.h"
 
 namespace yarelo::shell {
 namespace {
@@ -13,21 +16,24 @@ Command answering(std::string_view name, std::function<Json(AppContext&)> answer
 }  // namespace
 
 std::vector<Command> core_commands() {
-  using namespace package::commands;
+  using package::commands::operator""_command;
   return {
-      answering(kAppName, [](AppContext& app) { return app.package.configuration.product_name; }),
-      answering(kAppVersion, [](AppContext& app) { return app.package.configuration.version; }),
-      answering(kAppIdentifier, [](AppContext& app) { return app.package.configuration.identifier; }),
-      answering(kWindowTitle,
+      answering("core:app|name"_command,
+                [](AppContext& app) { return app.package.configuration.product_name; }),
+      answering("core:app|version"_command,
+                [](AppContext& app) { return app.package.configuration.version; }),
+      answering("core:app|identifier"_command,
+                [](AppContext& app) { return app.package.configuration.identifier; }),
+      answering("core:window|title"_command,
                 [](AppContext& app) { return std::string(gtk_window_get_title(app.window) ?: ""); }),
-      answering(kWindowInnerSize,
+      answering("core:window|inner_size"_command,
                 [](AppContext& app) {
                   return Json{{"width", gtk_widget_get_width(app.web_view)},
                               {"height", gtk_widget_get_height(app.web_view)}};
                 }),
-      answering(kWindowIsMaximized,
+      answering("core:window|is_maximized"_command,
                 [](AppContext& app) { return bool(gtk_window_is_maximized(app.window)); }),
-      answering(kWindowToggleMaximize,
+      answering("core:window|toggle_maximize"_command,
                 [](AppContext& app) {
                   if (gtk_window_is_maximized(app.window))
                     gtk_window_unmaximize(app.window);

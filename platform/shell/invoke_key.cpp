@@ -13,12 +13,12 @@ namespace yarelo::shell {
 
 namespace {
 
-package::Status fill_random(std::span<std::uint8_t> out) {
+Status fill_random(std::span<std::uint8_t> out) {
   while (!out.empty()) {
     const ssize_t got = getrandom(out.data(), out.size(), 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return package::Error{std::string("cannot read the system's random source: ") + std::strerror(errno)};
+      return Error{std::string("cannot read the system's random source: ") + std::strerror(errno)};
     }
     out = out.subspan(static_cast<std::size_t>(got));
   }
@@ -27,9 +27,9 @@ package::Status fill_random(std::span<std::uint8_t> out) {
 
 }  // namespace
 
-package::Result<std::string> make_invoke_key() {
+Result<std::string> make_invoke_key() {
   std::array<std::uint8_t, kInvokeKeyBytes> bytes{};
-  if (package::Status filled = fill_random(bytes); !filled) return filled.error();
+  if (Status filled = fill_random(bytes); !filled) return filled.error();
   return z85_encode(bytes);
 }
 

@@ -1,6 +1,6 @@
 #include "shell/main_thread.h"
 
-#include <glib.h>
+#include "shell/glib_data.h"
 
 namespace yarelo::shell {
 
@@ -9,14 +9,14 @@ void run_on_main(std::function<void()> task) {
   // queues: were it to take the context itself (the loop has ended, the window is going away),
   // the task would run on that thread.
   if (g_main_context_is_owner(g_main_context_default())) return task();
-  auto* held = new std::function<void()>(std::move(task));
+  using Task = GlibData<std::function<void()>>;
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        Task::of(data)();
         return G_SOURCE_REMOVE;
       },
-      held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      Task::give(std::move(task)), Task::destroy);
 }
 
 }  // namespace yarelo::shell

@@ -1,19 +1,26 @@
 #pragma once
 
-#include <glib-object.h>
-#include <webkit/webkit.h>
+#include <gio/gio.h>
 
 #include <utility>
 
 namespace yarelo::shell {
 
-// How each kind of GLib-owned pointer is taken and given back: GObject references by default,
-// the boxed types that count their own references, and plain GLib allocations (no `ref`).
+// How one kind of GLib-owned pointer is taken and given back: `ref` (where it has one) and
+// `unref`. Each kind that Owned holds has a rule of its own, given next to its library's
+// declarations (here GLib's and GIO's, GTK's in owned_gtk.h, WebKit's in owned_webkit.h); Owned of a
+// kind without one does not compile.
 template <typename T>
-struct Ownership {
+struct Ownership;
+
+// The rule of a GObject type.
+template <typename T>
+struct GObjectOwnership {
   static T* ref(T* p) { return static_cast<T*>(g_object_ref(p)); }
   static void unref(T* p) { g_object_unref(p); }
 };
+
+// Plain GLib allocations have no `ref`.
 template <>
 struct Ownership<char> {
   static void unref(char* p) { g_free(p); }
@@ -28,17 +35,11 @@ struct Ownership<GBytes> {
   static void unref(GBytes* p) { g_bytes_unref(p); }
 };
 template <>
-struct Ownership<WebKitUserScript> {
-  static WebKitUserScript* ref(WebKitUserScript* p) { return webkit_user_script_ref(p); }
-  static void unref(WebKitUserScript* p) { webkit_user_script_unref(p); }
-};
+struct Ownership<GFile> : GObjectOwnership<GFile> {};
 template <>
-struct Ownership<WebKitScriptMessageReply> {
-  static WebKitScriptMessageReply* ref(WebKitScriptMessageReply* p) {
-    return webkit_script_message_reply_ref(p);
-  }
-  static void unref(WebKitScriptMessageReply* p) { webkit_script_message_reply_unref(p); }
-};
+struct Ownership<GInputStream> : GObjectOwnership<GInputStream> {};
+template <>
+struct Ownership<GListModel> : GObjectOwnership<GListModel> {};
 
 // Owns one reference or allocation and gives it back once. `adopt` takes over one that the caller
 // already holds (a "transfer full" return); `share` takes a new reference on someone else's.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "shell/owned.h"
+#include "shell/owned_webkit.h"
+#include "yarelo/package/config.h"
+#include "yarelo/package/private_origin.h"
 
 namespace yarelo::shell {
 namespace {
@@ -27,12 +29,41 @@ constexpr std::string_view kGlobalApiSource = R"js((() => {
 })();
 )js";
 
+// A service's member of the global API object, frozen, under the service's name.
+constexpr std::string_view kApiObjectSource = R"js((() => {
+  const invoke = window.__YARELO_INTERNALS__.invoke;
+  Object.defineProperty(window.__YARELO__, @NAME@, {
+    enumerable: true,
+    value: Object.freeze(@OBJECT@),
+  });
+})();
+)js";
+
+constexpr std::string_view kOwnScriptSource = R"js((() => {
+  const invoke = window.__YARELO_INTERNALS__.invoke;
+@SCRIPT@
+})();
+)js";
+
 void replace_all(std::string& text, std::string_view what, std::string_view with) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
     text.replace(at, what.size(), with);
 }
 
 }  // namespace
+
+std::string api_object_script(std::string_view service, std::string_view object) {
+  std::string source(kApiObjectSource);
+  replace_all(source, "@NAME@", Json(std::string(service)).dump());
+  replace_all(source, "@OBJECT@", object);
+  return source;
+}
+
+std::string own_script(std::string_view script) {
+  std::string source(kOwnScriptSource);
+  replace_all(source, "@SCRIPT@", script);
+  return source;
+}
 
 std::string global_api_script(std::string_view invoke_key) {
   std::string source(kGlobalApiSource);
@@ -41,9 +72,9 @@ std::string global_api_script(std::string_view invoke_key) {
   return source;
 }
 
-package::Result<std::vector<std::string>> page_scripts(const package::ApplicationPackage& package,
-                                                       const std::vector<Service>& services,
-                                                       std::string_view invoke_key) {
+Result<std::vector<std::string>> page_scripts(const package::ApplicationPackage& package,
+                                              const std::vector<Service>& services,
+                                              std::string_view invoke_key) {
   std::vector<std::string> scripts;
   for (const package::GlobalApiScript& script : package.global_api_scripts) {
     if (script.name == kGlobalApiName) {
@@ -52,12 +83,18 @@ package::Result<std::vector<std::string>> page_scripts(const package::Applicatio
     }
     const auto service = std::find_if(services.begin(), services.end(),
                                       [&](const Service& s) { return s.name == script.name; });
-    if (service == services.end() || service->api_script.empty())
-      return package::Error{"no service provides the page script " + std::string(script.name)};
-    scripts.push_back(service->api_script);
+    if (service == services.end() || service->api_object.empty())
+      return Error{"no service provides the page script " + std::string(script.name)};
+    scripts.push_back(api_object_script(service->name, service->api_object));
   }
-  for (const Service& service : services)
-    if (!service.page_script.empty()) scripts.push_back(service.page_script);
+  for (const Service& service : services) {
+    const bool listed =
+        std::any_of(package.global_api_scripts.begin(), package.global_api_scripts.end(),
+                    [&](const package::GlobalApiScript& script) { return script.name == service.name; });
+    if (!service.api_object.empty() && !listed)
+      return Error{"the package lists no page script of the service " + service.name};
+    if (!service.page_script.empty()) scripts.push_back(own_script(service.page_script));
+  }
   return scripts;
 }
 

@@ -18,12 +18,18 @@ inline constexpr std::string_view kBridgeHandler = "yarelo";
 // object `__YARELO__`, to which the services' API scripts attach.
 std::string global_api_script(std::string_view invoke_key);
 
+// The script that attaches `object` to the global API object as the member `service`, and the one
+// that runs a service's own `script`; in both, `invoke` calls a command.
+std::string api_object_script(std::string_view service, std::string_view object);
+std::string own_script(std::string_view script);
+
 // The window's page scripts in their order: the global API scripts that the package lists (the
-// globals, then each named service's API script), then each service's own page script in the order
-// of registration. Fails when the package names a script that no service provides.
-package::Result<std::vector<std::string>> page_scripts(const package::ApplicationPackage& package,
-                                                       const std::vector<Service>& services,
-                                                       std::string_view invoke_key);
+// globals, then each named service's member of the global API object), then each service's own
+// page script in the order of registration. Fails when the package names a script that no service
+// provides, and when a service has a member that the package does not name.
+Result<std::vector<std::string>> page_scripts(const package::ApplicationPackage& package,
+                                              const std::vector<Service>& services,
+                                              std::string_view invoke_key);
 
 // Adds the scripts at document start, to the top frame of the private origin's pages only.
 void add_page_scripts(WebKitUserContentManager* manager, const std::vector<std::string>& scripts);

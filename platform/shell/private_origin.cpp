@@ -2,9 +2,12 @@
 
 #include <memory>
 
-#include "services/logging/process_log.h"
+#include "shell/glib_data.h"
 #include "shell/main_thread.h"
-#include "shell/owned.h"
+#include "shell/owned_webkit.h"
+#include "support/log_text.h"
+#include "support/logger.h"
+#include "yarelo/package/private_origin.h"
 
 namespace yarelo::shell {
 namespace {
@@ -18,13 +21,12 @@ struct Server {
 
 void finish(WebKitURISchemeRequest* request, const std::string& method, const std::string& address,
             package::OriginResponse response) {
-  services::log_info(kTarget, method + " " + package::log_excerpt(address) + " " +
-                                  std::to_string(response.status) + " " + response.content_type + " " +
-                                  std::to_string(response.body.size()) + " bytes");
-  auto* body = new std::vector<uint8_t>(std::move(response.body));
-  auto bytes = Owned<GBytes>::adopt(g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); },
-      body));
+  log_info(kTarget, method + " " + log_excerpt(address) + " " + std::to_string(response.status) + " " +
+                        response.content_type + " " + std::to_string(response.body.size()) + " bytes");
+  using Body = GlibData<std::vector<uint8_t>>;
+  std::vector<uint8_t>* body = Body::give(std::move(response.body));
+  auto bytes =
+      Owned<GBytes>::adopt(g_bytes_new_with_free_func(body->data(), body->size(), Body::destroy, body));
   auto stream = Owned<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto answer = Owned<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
@@ -34,15 +36,15 @@ void finish(WebKitURISchemeRequest* request, const std::string& method, const st
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
-  Server& server = *static_cast<Server*>(data);
+  Server& server = GlibData<Server>::of(data);
   // Released on the main loop, wherever the pool leaves its last copy.
   auto held = released_on_main(Owned<WebKitURISchemeRequest>::share(request));
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   std::string address = webkit_uri_scheme_request_get_uri(request);
   if (address.starts_with(package::kPrivateOrigin)) address.erase(0, package::kPrivateOrigin.size());
   server.pool.post([&server, held, method = std::string(method ? method : "GET"), address] {
-    auto response = std::make_shared<package::OriginResponse>(
-        server.package.serve(address, services::process_logger().get()));
+    auto response =
+        std::make_shared<package::OriginResponse>(server.package.serve(address, process_logger().get()));
     run_on_main(
         [held, method, address, response] { finish(held->get(), method, address, std::move(*response)); });
   });
@@ -52,11 +54,13 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_private_origin(WebKitWebContext* context, const package::ApplicationPackage& package,
                              TaskPool& pool) {
-  webkit_web_context_register_uri_scheme(context, kPrivateScheme, on_request, new Server{package, pool},
-                                         [](gpointer data) { delete static_cast<Server*>(data); });
+  const std::string scheme(package::kPrivateScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request,
+                                         GlibData<Server>::give(Server{package, pool}),
+                                         GlibData<Server>::destroy);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kPrivateScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPrivateScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
 }  // namespace yarelo::shell

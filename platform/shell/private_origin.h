@@ -7,11 +7,9 @@
 
 namespace yarelo::shell {
 
-inline constexpr const char* kPrivateScheme = "yarelo";
-
-// Registers the private origin's scheme on `context`, secure and CORS-enabled, answered from the
-// package's embedded files. Files are decoded on the task pool; each request is logged with its
-// status.
+// Registers the private origin's scheme (package/private_origin.h) on `context`, secure and CORS-enabled,
+// answered from the package's embedded files. Files are decoded on the task pool; each request is logged with
+// its status.
 void register_private_origin(WebKitWebContext* context, const package::ApplicationPackage& package,
                              TaskPool& pool);
 

@@ -1,15 +1,20 @@
 #pragma once
 
-#include <gtk/gtk.h>
-
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "yarelo/package/config.h"
-#include "yarelo/package/result.h"
+#include "support/result.h"
+
+// Declared as GTK declares them: a service that touches the window includes GTK itself.
+typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWidget GtkWidget;
+
+namespace yarelo::package {
+struct ApplicationPackage;
+}
 
 namespace yarelo::shell {
 
@@ -27,7 +32,7 @@ struct Answer {
 };
 
 // Called once with the command's answer or the reason it failed; from any thread.
-using Respond = std::function<void(package::Result<Answer>)>;
+using Respond = std::function<void(Result<Answer>)>;
 
 // The running application as commands see it. The window and the web view are touched only on
 // the main thread.
@@ -53,15 +58,16 @@ struct Command {
   std::function<void(CommandCall call, Respond respond)> run;
 };
 
-// A native service: its name, a start step that may fail, its commands, the page script that
-// attaches it to the global API object, any page script of its own after that, and what it lets
-// go of when the window begins a new page (called on the main loop).
+// A native service: its name, a start step that may fail, its commands, its member of the global
+// API object, any page script of its own, and what it lets go of when the window begins a new page
+// (called on the main loop). Its scripts call its commands as invoke('<command>', args), and the
+// shell puts them into the page (page_scripts.h).
 struct Service {
   std::string name;
-  std::function<package::Status()> start;  // none: nothing to start
+  std::function<Status()> start;  // none: nothing to start
   std::vector<Command> commands;
-  std::string api_script;
-  std::string page_script;
+  std::string api_object;             // a JavaScript expression; none: no member
+  std::string page_script;            // JavaScript statements; none: no script of its own
   std::function<void()> on_new_page;  // none: it holds nothing for a page
 };
 

@@ -1,9 +1,11 @@
 #include "shell/web_view.h"
 
-#include "services/logging/process_log.h"
-#include "services/user_folder.h"
 #include "shell/bridge_check.h"
 #include "shell/private_origin.h"
+#include "support/log_text.h"
+#include "support/logger.h"
+#include "support/user_folder.h"
+#include "yarelo/package/private_origin.h"
 
 namespace yarelo::shell {
 namespace {
@@ -43,14 +45,14 @@ bool editing_action(WebKitContextMenuAction action) {
 
 }  // namespace
 
-package::Result<std::unique_ptr<WebView>> WebView::create(const package::ApplicationPackage& package,
-                                                          const std::filesystem::path& user_folder,
-                                                          TaskPool& pool, std::function<void()> new_page) {
+Result<std::unique_ptr<WebView>> WebView::create(const package::ApplicationPackage& package,
+                                                 const std::filesystem::path& user_folder, TaskPool& pool,
+                                                 std::function<void()> new_page) {
   const std::filesystem::path data = user_folder / "webview" / "data";
   const std::filesystem::path cache = user_folder / "webview" / "cache";
   for (const auto& folder : {data.parent_path(), data, cache}) {
-    package::Status made = services::make_folder(folder);
-    if (!made) return package::Error{"the web view's data folder cannot be made: " + made.error().message};
+    Status made = make_folder(folder);
+    if (!made) return Error{"the web view's data folder cannot be made: " + made.error().message};
   }
 
   std::unique_ptr<WebView> out(new WebView());
@@ -68,7 +70,7 @@ package::Result<std::unique_ptr<WebView>> WebView::create(const package::Applica
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", out->session_.get(), "web-context",
                               out->context_.get(), "user-content-manager", out->content_.get(),
                               "website-policies", policies.get(), "settings", settings.get(), nullptr));
-  if (!view) return package::Error{"the web view cannot be created"};
+  if (!view) return Error{"the web view cannot be created"};
   out->view_ = Owned<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   WebView* self = out.get();
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), self);
@@ -101,11 +103,10 @@ gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
     return TRUE;
   }
   const std::string origin = origin_of(address);
-  services::log_warn(kTarget, std::string(type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
-                                              ? "refused a new window for "
-                                              : "refused a navigation to ") +
-                                  (origin.empty() ? quoted_text(address.substr(0, address.find(':')))
-                                                  : package::log_excerpt(origin)));
+  log_warn(kTarget,
+           std::string(type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? "refused a new window for "
+                                                                             : "refused a navigation to ") +
+               (origin.empty() ? quoted_text(address.substr(0, address.find(':'))) : log_excerpt(origin)));
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -119,9 +120,8 @@ void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer da
 
 gboolean WebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
   const std::string origin = origin_of(uri ? uri : "");
-  services::log_warn(kTarget, "loading a page of " +
-                                  (origin.empty() ? std::string("no origin") : package::log_excerpt(origin)) +
-                                  " failed: " + (error ? error->message : "unknown error"));
+  log_warn(kTarget, "loading a page of " + (origin.empty() ? std::string("no origin") : log_excerpt(origin)) +
+                        " failed: " + (error ? error->message : "unknown error"));
   return FALSE;
 }
 
@@ -139,13 +139,13 @@ void WebView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTer
                                         gpointer data) {
   WebView& self = *static_cast<WebView*>(data);
   if (self.recoveries_in_a_row_ >= kMaxRecoveriesInARow) {
-    services::log_error(kTarget, std::string("the web process ended because ") + termination_reason(reason) +
-                                     ", again before the page could load; it is not loaded again");
+    log_error(kTarget, std::string("the web process ended because ") + termination_reason(reason) +
+                           ", again before the page could load; it is not loaded again");
     return;
   }
   ++self.recoveries_in_a_row_;
-  services::log_error(kTarget, std::string("the web process ended because ") + termination_reason(reason) +
-                                   "; loading the page again");
+  log_error(kTarget, std::string("the web process ended because ") + termination_reason(reason) +
+                         "; loading the page again");
   webkit_web_view_reload(view);
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/owned.h"
+#include "shell/owned_webkit.h"
 #include "shell/task_pool.h"
 #include "yarelo/package/config.h"
 
@@ -20,9 +20,9 @@ class WebView {
  public:
   // Makes the session's folders (with their parents) before the view. The private origin's files
   // are decoded on `pool`; `new_page` is called each time the view begins a new page.
-  static package::Result<std::unique_ptr<WebView>> create(const package::ApplicationPackage& package,
-                                                          const std::filesystem::path& user_folder,
-                                                          TaskPool& pool, std::function<void()> new_page);
+  static Result<std::unique_ptr<WebView>> create(const package::ApplicationPackage& package,
+                                                 const std::filesystem::path& user_folder, TaskPool& pool,
+                                                 std::function<void()> new_page);
   ~WebView();
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;

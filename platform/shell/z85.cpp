@@ -9,8 +9,8 @@ constexpr char kAlphabet[] =
 
 }  // namespace
 
-package::Result<std::string> z85_encode(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() % 4 != 0) return package::Error{"Z85 takes a multiple of 4 bytes"};
+Result<std::string> z85_encode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() % 4 != 0) return Error{"Z85 takes a multiple of 4 bytes"};
   std::string text;
   text.reserve(bytes.size() / 4 * 5);
   for (std::size_t i = 0; i < bytes.size(); i += 4) {

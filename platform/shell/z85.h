@@ -4,12 +4,12 @@
 #include <span>
 #include <string>
 
-#include "yarelo/package/result.h"
+#include "support/result.h"
 
 namespace yarelo::shell {
 
 // Z85 text of `bytes` (ZeroMQ's Base85 form): five characters per four bytes, so the length must
 // be a multiple of 4.
-package::Result<std::string> z85_encode(std::span<const std::uint8_t> bytes);
+Result<std::string> z85_encode(std::span<const std::uint8_t> bytes);
 
 }  // namespace yarelo::shell

@@ -4,8 +4,8 @@
 
 namespace yarelo {
 
-package::Result<package::ApplicationPackage> package_thread(const package::EmbeddedFileTable& table) {
-  package::Result<package::ApplicationPackage> built = package::build_package(table);
+Result<package::ApplicationPackage> package_thread(const package::EmbeddedFileTable& table) {
+  Result<package::ApplicationPackage> built = package::build_package(table);
   if (!built)
     std::fprintf(stderr, "thread '%s' failed: %s\n", kStartupThreadName, built.error().message.c_str());
   return built;

@@ -12,6 +12,6 @@ inline constexpr const char* kStartupThreadName = "create-package";
 
 // The body of the start-up thread: builds the package from the table; on failure writes the
 // thread's fatal report on standard error.
-package::Result<package::ApplicationPackage> package_thread(const package::EmbeddedFileTable& table);
+Result<package::ApplicationPackage> package_thread(const package::EmbeddedFileTable& table);
 
 }  // namespace yarelo

@@ -4,14 +4,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "lib/package_thread.h"
-#include "services/logging/process_log.h"
 #include "services/program_services.h"
 #include "shell/builder.h"
+#include "support/logger.h"
 
 namespace yarelo {
 namespace {
@@ -23,56 +24,50 @@ constexpr std::string_view kTarget = "yarelo::start";
 int fatal(const std::string& message) {
   std::fprintf(stderr, "yarelo-tv-player: %s\n", message.c_str());
   std::fflush(stderr);
-  services::log_error(kTarget, message);
+  log_error(kTarget, message);
   return FATAL_EXIT_CODE;
 }
 
-struct StartupThread {
-  const package::EmbeddedFileTable* table;
-  std::optional<package::Result<package::ApplicationPackage>> result;
-};
-
-void* startup_thread_body(void* data) {
-  auto& thread = *static_cast<StartupThread*>(data);
+void* run_body(void* body) {
   pthread_setname_np(pthread_self(), kStartupThreadName);
-  thread.result.emplace(package_thread(*thread.table));
+  (*static_cast<std::function<void()>*>(body))();
   return nullptr;
 }
 
-// Runs package_thread on a thread of its own with an 8 MiB stack and waits for it.
-package::Result<package::Result<package::ApplicationPackage>> build_on_startup_thread(
-    const package::EmbeddedFileTable& table) {
+// Runs `body` on a thread of its own with an 8 MiB stack and waits for it; fails only when the
+// thread cannot be created.
+Status run_on_startup_thread(std::function<void()> body) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   int error = pthread_attr_setstacksize(&attributes, STARTUP_STACK_SIZE);
-  StartupThread thread{&table, std::nullopt};
   pthread_t id{};
-  if (error == 0) error = pthread_create(&id, &attributes, startup_thread_body, &thread);
+  if (error == 0) error = pthread_create(&id, &attributes, run_body, &body);
   pthread_attr_destroy(&attributes);
   if (error != 0)
-    return package::Error{std::string("unable to create thread with 8MiB stack: ") + std::strerror(error)};
+    return Error{std::string("unable to create thread with 8MiB stack: ") + std::strerror(error)};
   pthread_join(id, nullptr);
-  return std::move(*thread.result);
+  return {};
 }
 
 }  // namespace
 
 int start_app() {
-  package::Result<shell::AppBuilder> created = shell::AppBuilder::create();
+  Result<shell::AppBuilder> created = shell::AppBuilder::create();
   if (!created) return fatal("running the application failed: " + created.error().message);
   shell::AppBuilder builder = std::move(created.value());
   for (shell::Service& service : services::program_services()) builder.register_service(std::move(service));
-  builder.set_setup_hook([](shell::AppContext&) { return package::Status(); });
+  builder.set_setup_hook([](shell::AppContext&) { return Status(); });
 
   const package::EmbeddedFileTable& table = package::embedded_file_table();
-  auto built = build_on_startup_thread(table);
-  if (!built) return fatal(built.error().message);
-  if (!built.value()) {
+  Result<package::ApplicationPackage> built = Error{"the start-up thread did not run"};
+  Status ran = run_on_startup_thread([&] { built = package_thread(table); });
+  if (!ran) return fatal(ran.error().message);
+  if (!built) {
     std::fprintf(stderr, "creating the generated application package failed\n");
     return FATAL_EXIT_CODE;
   }
 
-  std::optional<shell::RunFailure> failure = std::move(builder).run(std::move(built.value().value()));
+  std::optional<shell::RunFailure> failure = std::move(builder).run(std::move(built.value()));
   if (!failure) return 0;
   return fatal(std::string(failure->stage == shell::RunFailure::Stage::Build
                                ? "running the application failed: "

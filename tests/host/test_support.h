@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "yarelo/package/log.h"
+#include "support/logger.h"
 
-namespace yarelo::package::testing {
+namespace yarelo::testing {
 
 // A fresh folder below the system's temporary folder, removed with its contents.
 class TempDir {
@@ -70,4 +70,4 @@ class RecordingLogger : public Logger {
   std::vector<LogRecord> records;
 };
 
-}  // namespace yarelo::package::testing
+}  // namespace yarelo::testing

@@ -1,16 +1,13 @@
 #include "services/dialog/file_dialog.h"
 
-#include "shell/owned.h"
+#include "shell/glib_data.h"
+#include "shell/owned_gtk.h"
 
 namespace yarelo::services::dialog {
 namespace {
 
 using shell::Owned;
-
-struct Pending {
-  Owned<GtkFileChooserNative> chooser;
-  std::function<void(std::vector<std::filesystem::path>)> picked;
-};
+using Picked = shell::GlibData<std::function<void(std::vector<std::filesystem::path>)>>;
 
 std::vector<std::filesystem::path> chosen_paths(GtkFileChooser* chooser) {
   std::vector<std::filesystem::path> paths;
@@ -26,11 +23,14 @@ std::vector<std::filesystem::path> chosen_paths(GtkFileChooser* chooser) {
 }
 
 void on_response(GtkNativeDialog* native, int response, gpointer data) {
-  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  // The reference that show_file_dialog left with the dialog, given back here. The dialog goes once
+  // the signal is over and takes the callback's data with it, so the callback is moved out first.
+  auto chooser = Owned<GtkFileChooserNative>::adopt(GTK_FILE_CHOOSER_NATIVE(native));
+  auto picked = std::move(Picked::of(data));
   std::vector<std::filesystem::path> paths;
   if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(native));
   gtk_native_dialog_destroy(native);
-  pending->picked(std::move(paths));
+  picked(std::move(paths));
 }
 
 }  // namespace
@@ -40,10 +40,9 @@ void show_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
   const GtkFileChooserAction action = options.save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
-  auto* pending = new Pending{Owned<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
-                                  options.title.c_str(), parent, action, nullptr, nullptr)),
-                              std::move(picked)};
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->chooser.get());
+  auto native = Owned<GtkFileChooserNative>::adopt(
+      gtk_file_chooser_native_new(options.title.c_str(), parent, action, nullptr, nullptr));
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native.get());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   if (!options.save) gtk_file_chooser_set_select_multiple(chooser, options.multiple);
   for (const FileFilter& filter : options.filters) {
@@ -53,8 +52,10 @@ void show_file_dialog(GtkWindow* parent, const FileDialogOptions& options,
       gtk_file_filter_add_suffix(made.get(), extension.c_str());
     gtk_file_chooser_add_filter(chooser, made.get());
   }
-  g_signal_connect(chooser, "response", G_CALLBACK(on_response), pending);
+  g_signal_connect_data(chooser, "response", G_CALLBACK(on_response), Picked::give(std::move(picked)),
+                        Picked::destroy_closure, GConnectFlags{});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  native.release();  // until the dialog answers (on_response)
 }
 
 }  // namespace yarelo::services::dialog

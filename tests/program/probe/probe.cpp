@@ -24,10 +24,11 @@
 #include <vector>
 
 #include "lib/package_thread.h"
-#include "services/dialog/dialog_service.h"
+#include "services/dialog/service.h"
 #include "services/program_services.h"
 #include "shell/builder.h"
-#include "shell/owned.h"
+#include "shell/owned_webkit.h"
+#include "yarelo/package/commands.h"
 #include "yarelo/package/permissions.h"
 
 namespace {
@@ -67,9 +68,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 // The real dialog service, but its open dialog answers `path` and leaves the file scope alone.
 yarelo::shell::Service dialog_answering(std::string path) {
-  yarelo::shell::Service service = yarelo::services::dialog_service();
+  using yarelo::package::commands::operator""_command;
+  yarelo::shell::Service service = yarelo::services::dialog::service();
   for (yarelo::shell::Command& command : service.commands)
-    if (command.name == yarelo::package::commands::kDialogOpen)
+    if (command.name == "dialog|open"_command)
       command.run = [path](yarelo::shell::CommandCall, yarelo::shell::Respond respond) {
         respond(yarelo::shell::Answer::of(path));
       };
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
     builder.value().register_service(std::move(service));
   // A second registration under the same name replaces the real service.
   if (open_answer) builder.value().register_service(dialog_answering(open_answer));
-  builder.value().set_setup_hook([&](AppContext& app) -> yarelo::package::Status {
+  builder.value().set_setup_hook([&](AppContext& app) -> yarelo::Status {
     for (const std::string& path : allowed) {
       auto status = yarelo::package::allow_in_file_scope(app.package.permissions, path);
       if (!status) return status;

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/result.h"
 #include "yarelo/package/embedded_files.h"
 #include "yarelo/package/permissions.h"
-#include "yarelo/package/result.h"
 
 namespace yarelo::package {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "yarelo/package/log.h"
+#include "support/logger.h"
 
 namespace yarelo::package {
 
@@ -46,12 +46,6 @@ std::optional<std::vector<uint8_t>> find_embedded_file(const EmbeddedFileTable& 
 // for the larger of the stored size and `expected_size`, and grows as needed.
 std::optional<std::vector<uint8_t>> decode_brotli(std::string_view stream, size_t expected_size = 0);
 
-// Whether `text` is well-formed UTF-8: whole code points only, no overlong forms, no surrogates,
-// nothing past U+10FFFF.
-bool is_valid_utf8(std::string_view text);
-
-// The private origin of the page's window.
-inline constexpr std::string_view kPrivateOrigin = "yarelo://localhost";
 inline constexpr std::string_view kServeLogTarget = "yarelo::package::embedded_files";
 
 struct OriginResponse {

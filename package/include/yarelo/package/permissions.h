@@ -4,43 +4,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "yarelo/package/result.h"
+#include "support/result.h"
 
 namespace yarelo::package {
-
-// Command names as the shell's bridge receives them: "<service>|<command>", core services as
-// "core:<module>|<command>".
-namespace commands {
-inline constexpr std::string_view kAppName = "core:app|name";
-inline constexpr std::string_view kAppVersion = "core:app|version";
-inline constexpr std::string_view kAppIdentifier = "core:app|identifier";
-inline constexpr std::string_view kWindowTitle = "core:window|title";
-inline constexpr std::string_view kWindowInnerSize = "core:window|inner_size";
-inline constexpr std::string_view kWindowIsMaximized = "core:window|is_maximized";
-inline constexpr std::string_view kWindowToggleMaximize = "core:window|toggle_maximize";
-
-inline constexpr std::string_view kDialogAsk = "dialog|ask";
-inline constexpr std::string_view kDialogConfirm = "dialog|confirm";
-inline constexpr std::string_view kDialogMessage = "dialog|message";
-inline constexpr std::string_view kDialogOpen = "dialog|open";
-inline constexpr std::string_view kDialogSave = "dialog|save";
-
-inline constexpr std::string_view kFsExists = "fs|exists";
-inline constexpr std::string_view kFsReadDir = "fs|read_dir";
-inline constexpr std::string_view kFsReadFile = "fs|read_file";
-inline constexpr std::string_view kFsReadTextFile = "fs|read_text_file";
-inline constexpr std::string_view kFsReadTextFileLines = "fs|read_text_file_lines";
-inline constexpr std::string_view kFsReadTextFileLinesNext = "fs|read_text_file_lines_next";
-
-inline constexpr std::string_view kLog = "log|log";
-
-inline constexpr std::string_view kProcessExit = "process|exit";
-inline constexpr std::string_view kProcessRestart = "process|restart";
-}  // namespace commands
 
 // A glob over window labels: "*" any run, "?" one character, "[abc]", "[a-z]", "[!x]" a class.
 class WindowPattern {
@@ -101,8 +72,8 @@ struct PermissionSet {
 // The label of the program's one window, the window the commands are granted to.
 inline constexpr std::string_view kMainWindowLabel = "main";
 
-// The granted commands, in order: core, dialog, file, logging, process.
-const std::vector<std::string_view>& granted_commands();
+// The granted commands: every declared one (commands.h), in its order.
+std::span<const std::string_view> granted_commands();
 
 // The compiled-in set: every granted command for the window "main", local context, no scope.
 Result<PermissionSet> resolve_permission_set();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/result.h"
 #include "yarelo/package/embedded_files.h"
-#include "yarelo/package/result.h"
 
 namespace yarelo::package {
 
