@@ -24,25 +24,6 @@ const LOCATE = locate.toString();
 /** How often an open alert or confirm box is looked for while someone listens for one. */
 const DIALOG_POLL_MS = 100;
 
-/**
- * Runs `source`, a function's source, in the page with `args` and resolves with what it
- * returns (awaited); a throw in the page rejects with its message.
- * @param {Client} client
- * @param {string} source
- * @param {unknown[]} args
- */
-async function runInPage(client, source, args) {
-  const script = `const done = arguments[arguments.length - 1];
-    Promise.resolve()
-      .then(() => (${source})(...Array.from(arguments).slice(0, -1)))
-      .then((value) => done(value === undefined ? { undefined: true } : { value }), (error) => done({ error: String(error && error.stack || error) }));`;
-  const result = /** @type {{ value?: unknown, undefined?: true, error?: string }} */ (
-    await client.executeAsyncScript(script, args)
-  );
-  if (result.error !== undefined) throw new Error(`in the page: ${result.error}`);
-  return result.undefined ? undefined : result.value;
-}
-
 /** @param {Function | string} fn */
 const functionSource = (fn) => (typeof fn === 'string' ? `() => (${fn})` : fn.toString());
 
@@ -114,7 +95,7 @@ export class WebKitLocator {
    */
   async #onAll(fn, arg) {
     const source = `async (steps, arg) => Promise.all((${LOCATE})(steps).map((element) => (${functionSource(fn)})(element, arg)))`;
-    return /** @type {unknown[]} */ (await runInPage(this.page.client, source, [this.steps, arg]));
+    return /** @type {unknown[]} */ (await this.page.run(source, [this.steps, arg]));
   }
 
   /**
@@ -213,7 +194,7 @@ export class WebKitLocator {
     const point = await waitFor(
       async () => {
         const probe = /** @type {{ ready: true, x: number, y: number } | { ready: false, why: string }} */ (
-          await runInPage(this.page.client, clickPoint.toString(), [LOCATE, this.steps])
+          await this.page.run(clickPoint.toString(), [LOCATE, this.steps])
         );
         if (probe.ready) return probe;
         why = probe.why;
@@ -449,10 +430,17 @@ export class WebKitPage {
           continue;
         }
         let answered = false;
+        /** @type {() => void} */
+        let settle = () => undefined;
+        this.#dialogAnswered = new Promise((done) => (settle = done));
         // Looked for again only once the box has gone.
         const answer = (/** @type {() => Promise<void>} */ send) => async () => {
-          await send();
-          answered = true;
+          try {
+            await send();
+            answered = true;
+          } finally {
+            settle();
+          }
         };
         /** @type {Dialog} */
         const dialog = {
@@ -462,7 +450,10 @@ export class WebKitPage {
         };
         for (const listener of [...(this.listeners.get('dialog') ?? [])]) listener(dialog);
         // The box is the listener's to answer.
-        await waitFor(() => answered, { what: 'an answer to the dialog', timeout: DEFAULT_TIMEOUT_MS });
+        await waitFor(() => answered, {
+          what: 'an answer to the dialog',
+          timeout: DEFAULT_TIMEOUT_MS,
+        }).finally(settle);
       }
     } finally {
       this.#watchingDialogs = false;
@@ -576,7 +567,30 @@ export class WebKitPage {
    * @param {unknown} [arg]
    */
   async evaluate(fn, arg) {
-    return runInPage(this.client, functionSource(fn), [arg]);
+    return this.run(functionSource(fn), [arg]);
+  }
+
+  /** Settles once the alert or confirm box handed to the dialog listeners has been answered. */
+  #dialogAnswered = Promise.resolve();
+
+  /**
+   * Runs `source`, a function's source, in the page with `args` and resolves with what it
+   * returns (awaited); a throw in the page rejects with its message. A box handed to a listener
+   * is answered first: while it is open the driver runs no script.
+   * @param {string} source
+   * @param {unknown[]} args
+   */
+  async run(source, args) {
+    await this.#dialogAnswered;
+    const script = `const done = arguments[arguments.length - 1];
+    Promise.resolve()
+      .then(() => (${source})(...Array.from(arguments).slice(0, -1)))
+      .then((value) => done(value === undefined ? { undefined: true } : { value }), (error) => done({ error: String(error && error.stack || error) }));`;
+    const result = /** @type {{ value?: unknown, undefined?: true, error?: string }} */ (
+      await this.client.executeAsyncScript(script, args)
+    );
+    if (result.error !== undefined) throw new Error(`in the page: ${result.error}`);
+    return result.undefined ? undefined : result.value;
   }
 
   /**
