@@ -268,7 +268,7 @@ async function goHome(page) {
 
 /** @param {Bench} bench */
 async function openApp({ engine, browser, site, panel }) {
-  const { context, page } = await openBenchPage(engine, browser, probe(engine), panel.url);
+  const { context, page } = await openBenchPage(engine, browser, probe(engine));
   await page.goto(site.url);
   await fillLoginForm(page, { name: 'Bench', url: panel.url });
   await page.locator('.dashboard-header').waitFor({ timeout: WAIT_MS });
@@ -280,7 +280,7 @@ async function openApp({ engine, browser, site, panel }) {
 /** @param {Bench} bench */
 async function openReference(bench) {
   const { engine, browser, reference, panel } = bench;
-  const { context, page } = await openBenchPage(engine, browser, probe(engine), panel.url);
+  const { context, page } = await openBenchPage(engine, browser, probe(engine));
   await page.goto(referenceSectionPage(reference.url, 'live', panel));
   await page.locator('body[data-ready]').waitFor({ timeout: WAIT_MS });
   // As the page's run does it: the DevTools session that reads the heap is opened, and the heap

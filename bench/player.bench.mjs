@@ -100,7 +100,7 @@ async function firstFrameTime(page) {
 }
 
 async function openApp(engine, browser, site, panel, stream) {
-  const { context, page } = await openBenchPage(engine, browser, firstFrameProbe(engine), panel.url);
+  const { context, page } = await openBenchPage(engine, browser, firstFrameProbe(engine));
   await page.goto(site.url);
   await fillLoginForm(page, { name: 'Bench', url: panel.url });
   await page.locator('.category-card', { hasText: stream.card }).click({ timeout: 15_000 });
@@ -108,7 +108,7 @@ async function openApp(engine, browser, site, panel, stream) {
 }
 
 async function openReference(engine, browser, reference, panel, stream) {
-  const { context, page } = await openBenchPage(engine, browser, firstFrameProbe(engine), panel.url);
+  const { context, page } = await openBenchPage(engine, browser, firstFrameProbe(engine));
   await page.goto(referenceSectionPage(reference.url, stream.section, panel));
   await page.locator('body[data-ready]').waitFor({ timeout: 15_000 });
   await page.locator('.category-card').click({ timeout: 15_000 });

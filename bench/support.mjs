@@ -46,22 +46,17 @@ export const inputTime = (engine) => (engine === 'chromium' ? 'event.timeStamp' 
 /**
  * A page in a fresh context, as the browser tests open it: outside services (web font,
  * placeholder images) fail at once (WebKit's test browser lets no outside request through by
- * itself), and `probe` runs in every document before the page's code. The panel at `panelUrl`
- * answers WebKit without the test browser's proxy in between, as it answers Chromium and the
- * desktop program: through the proxy a section's answer of 44 MB takes a second longer. Nor
- * does the page's console cost a request to the test proxy a line, which Playwright's and the
- * desktop program's do not.
+ * itself), and `probe` runs in every document before the page's code. In WebKit the page's
+ * console does not cost a request to the test proxy a line, which Playwright's and the desktop
+ * program's do not.
  * @param {Engine} engine
  * @param {import('playwright-core').Browser} browser
  * @param {string} probe
- * @param {string} panelUrl
  */
-export async function openBenchPage(engine, browser, probe, panelUrl) {
+export async function openBenchPage(engine, browser, probe) {
   const viewport = { width: 1280, height: 850 };
   const context = await browser.newContext(
-    engine === 'chromium'
-      ? { viewport }
-      : { viewport, noProxy: [new URL(panelUrl).host], consoleLines: false },
+    engine === 'chromium' ? { viewport } : { viewport, consoleLines: false },
   );
   if (engine === 'chromium')
     await context.route(/^https?:\/\/(?!127\.0\.0\.|localhost)/, (route) => route.abort());

@@ -21,9 +21,12 @@ import { startTestProxy } from './proxy.mjs';
 
 export const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser';
 const DRIVER = 'WebKitWebDriver';
+// The driver ends with this process and the browser with its driver, however either ends: a
+// killed run leaves no browser behind.
+const ENDS_WITH_PARENT = ['--pdeathsig', 'KILL', '--'];
 const START_TIMEOUT_MS = 30_000;
-// Now and then the driver never answers a new session (its browser does not come up): such a
-// start is given up after this long and made again, four times at most.
+// A browser that dies at its start leaves the driver waiting for it for ever: such a start is
+// given up after this long and made again, four times at most.
 const SESSION_TIMEOUT_MS = 60_000;
 const SESSION_STARTS = 5;
 // Large enough for the biggest window the tests ask for (1366 × 768 and the browser's tool bar).
@@ -99,10 +102,10 @@ async function browserWindow(env, driverPid) {
 }
 
 /**
- * The hosts (`host:port`) in `noProxy` are reached without the proxy: no init script or
- * console line comes from a document of theirs. With `consoleLines` false no document sends its
- * console lines or page errors.
- * @typedef {{ viewport?: { width: number, height: number }, noProxy?: string[], consoleLines?: boolean }} ContextOptions
+ * With `consoleLines` false no document sends its console lines or page errors. Every request
+ * goes through the proxy: the browser is given no hosts to reach directly, as WebKitGTK 2.50's
+ * MiniBrowser then crashed at its start now and then (in webkit_network_proxy_settings_new).
+ * @typedef {{ viewport?: { width: number, height: number }, consoleLines?: boolean }} ContextOptions
  * @typedef {Awaited<ReturnType<typeof openContext>>} WebKitContext
  */
 
@@ -112,11 +115,7 @@ async function browserWindow(env, driverPid) {
  * @param {{ window?: string }} focus which window of the desktop has the focus
  * @param {ContextOptions} options
  */
-async function openContext(
-  desktop,
-  focus,
-  { viewport = { width: 1280, height: 850 }, noProxy = [], consoleLines = true },
-) {
+async function openContext(desktop, focus, { viewport = { width: 1280, height: 850 }, consoleLines = true }) {
   /** @type {WebKitPage | undefined} */
   let page;
   const proxy = await startTestProxy({
@@ -125,7 +124,7 @@ async function openContext(
     consoleLines,
   });
   const port = await freePort();
-  const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
+  const driver = spawn('setpriv', [...ENDS_WITH_PARENT, DRIVER, `--port=${port}`, '--host=127.0.0.1'], {
     env: { ...process.env, ...desktop.env },
     stdio: 'ignore',
   });
@@ -149,13 +148,16 @@ async function openContext(
       connectionRetryCount: 0,
       capabilities: {
         // @ts-expect-error: WebKitGTK's own capability
-        'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+        'webkitgtk:browserOptions': {
+          binary: '/usr/bin/setpriv',
+          args: [...ENDS_WITH_PARENT, MINIBROWSER, '--automation'],
+        },
         // The page's alert and confirm boxes wait for a listener to answer them.
         unhandledPromptBehavior: 'ignore',
         // The driver times a page script out by the page's own timers, which a page clock moves:
         // a limit beyond any jump of it; a script that hangs meets the test's own limit first.
         timeouts: { script: 3_600_000 },
-        proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port}`, noProxy },
+        proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${proxy.port}` },
       },
     });
     const late = delay(SESSION_TIMEOUT_MS, 'late', { ref: false });
