@@ -109,8 +109,7 @@ export function referenceSectionPage(base, section, panel) {
 
 /**
  * The page's side and the reference's, one after the other, `appFirst` saying which goes first.
- * One document is open at a time, as the desktop program has one window (and in WebKitGTK a
- * second browser's session, started while the first showed a page, now and then never came).
+ * One document is open at a time, as the desktop program has one window.
  * @template A, R
  * @param {boolean} appFirst
  * @param {() => Promise<A>} app
