@@ -140,10 +140,10 @@ const digits = (value, unit) => (unit === 'ms' ? value.toFixed(0) : value.toFixe
  * may miss. `detail` says what they are made of; `binding: false` marks a figure shown for
  * information at a size where its goal does not apply. Returns whether the goal is met.
  *
- * A ratio is judged by the median of the per-pair ratios: each pair ran side by side under the
- * same load and did the same work, so a load spike spoils one pair and not the verdict. The
- * ratio of the two sides' medians is not used: it pairs nothing, and over a mix of unequal
- * tasks (search terms) it depends on which task lands in the middle of each side.
+ * A ratio is judged by the median of the per-pair ratios: each pair ran one after the other
+ * under the same load and did the same work, so a load spike spoils one pair and not the
+ * verdict. The ratio of the two sides' medians is not used: it pairs nothing, and over a mix
+ * of unequal tasks (search terms) it depends on which task lands in the middle of each side.
  * @param {{ name: string, values: number[], goal: number, unit?: string, detail?: string, binding?: boolean, everyRun?: boolean, paired?: boolean }} figure
  */
 export function printFigure({
