@@ -24,6 +24,9 @@ const LOCATE = locate.toString();
 /** How often an open alert or confirm box is looked for while someone listens for one. */
 const DIALOG_POLL_MS = 100;
 
+/** Presses a click makes that the page does not see before it gives the window the focus again. */
+const LOST_PRESSES_BEFORE_RECOVERY = 2;
+
 /** @param {Function | string} fn */
 const functionSource = (fn) => (typeof fn === 'string' ? `() => (${fn})` : fn.toString());
 
@@ -210,7 +213,9 @@ export class WebKitLocator {
   /**
    * Moves the pointer onto the element and presses there, in one go (GTK may let a press that
    * comes on its own go by); made again until the page has seen the press, or a new document
-   * has come.
+   * has come. After presses lost in a row the window is given the focus again and the viewport
+   * placed anew, as after the window's start; a click that still does not arrive fails with
+   * what the desktop and the page showed.
    * @param {{ timeout?: number }} [options]
    */
   async click({ timeout = DEFAULT_TIMEOUT_MS } = {}) {
@@ -219,6 +224,7 @@ export class WebKitLocator {
     let attempt = 0;
     await waitFor(
       async () => {
+        if (attempt > 0 && attempt % LOST_PRESSES_BEFORE_RECOVERY === 0) await this.page.recoverInput();
         // One motion, a short pause, the press: GTK loses a press that follows the motion onto a
         // field too closely, or that follows two motions at once. Each attempt moves a pixel
         // from the last, as the first motion on a new document may go by unseen.
@@ -242,7 +248,9 @@ export class WebKitLocator {
         return after !== null;
       },
       { what: `${this} to take the click`, timeout: 15_000 },
-    );
+    ).catch(async (error) => {
+      throw new Error(`${error.message} (${await this.page.inputDiagnosis(point)})`);
+    });
   }
 
   /** @param {{ timeout?: number }} [options] */
@@ -521,6 +529,39 @@ export class WebKitPage {
       { what: 'the page to see the pointer move', timeout: 10_000, interval: 20 },
     );
     this.origin = { left: target.left - left, top: target.top - top };
+  }
+
+  /** Gives the window the focus again and places the viewport anew, as after the window's start. */
+  async recoverInput() {
+    await x(this.env, 'xdotool', ['windowactivate', '--sync', this.window]);
+    await this.placeViewport({ warmUp: true });
+  }
+
+  /**
+   * What the desktop and the page show of the input at `point` of the viewport, for a failure's
+   * message: which window is under the pointer and which has the focus, where the page last saw
+   * the pointer, what it has under the point, whether it has the focus.
+   * @param {{ x: number, y: number }} point
+   */
+  async inputDiagnosis(point) {
+    const desktop = await x(this.env, 'xdotool', ['getmouselocation', '--shell']).catch((e) => String(e));
+    const active = await x(this.env, 'xdotool', ['getactivewindow']).catch(() => 'none');
+    const page = await Promise.race([
+      this.evaluate(
+        ({ x: left, y: top }) => ({
+          pointer: window.__testPointer ?? null,
+          presses: window.__testPresses ?? 0,
+          focused: document.hasFocus(),
+          under: document.elementFromPoint(left, top)?.outerHTML.slice(0, 120) ?? null,
+        }),
+        point,
+      ),
+      delay(5000).then(() => 'no answer in 5 s'),
+    ]).catch((error) => String(error));
+    return (
+      `browser window ${this.window}, active ${active.trim()}, ` +
+      `pointer ${desktop.trim().replace(/\n/g, ' ')}; page ${JSON.stringify(page)}`
+    );
   }
 
   /** Which document the page shows, and how many presses it has seen. */
