@@ -1,10 +1,11 @@
 // Time from a play request to the first frame shown, for an HLS channel and an MP4 film of
 // the fake panel, in each engine (Debian's Chromium, and WebKitGTK, the desktop program's): the
-// real page against bench/reference/section.html, the same section written by hand, which hides
-// the section and plays in the same player markup with hls.js and its defaults. On both a click
-// on the first cell of the section's 300 asks for the play; both play in blocks of runs in a
-// warm document, returning to the section after every frame, one document open at a time, the
-// sides taking turns block by block.
+// real page against bench/reference/section.html, the same section written by hand, which records
+// the play as the page records every play (the address sealed, the recent list, the account's
+// data written), hides the section and plays in the same player markup with hls.js and its
+// defaults. On both a click on the first cell of the section's 300 asks for the play; both play
+// in blocks of runs in a warm document, returning to the section after every frame, one document
+// open at a time, the sides taking turns block by block.
 import { fillLoginForm } from '../tools/login-form.mjs';
 import { startFakePanel } from '../tools/fake-panel/server.mjs';
 import { startStaticServer } from '../tools/static-server.mjs';
@@ -26,7 +27,11 @@ import {
 // BENCH_RUNS (a run count) shortens a run while developing; BENCH_VERBOSE prints every run, with
 // when the address was sealed and the source set.
 const VERBOSE = Boolean(process.env.BENCH_VERBOSE);
-const RUNS = Number(process.env.BENCH_RUNS ?? 31);
+// A first frame waits for the next frame of the display and, when the media source opens after
+// the playlist has come, for hls.js's next 100 ms tick: the per-pair ratios spread from 0.4 to
+// 3.5, and the median of 31 of them moved by 0.07 from run to run, as much as the margin to the
+// goal. 61 pairs hold it to about half that.
+const RUNS = Number(process.env.BENCH_RUNS ?? 61);
 const WARM_UPS = 2;
 // The runs are spread over this many documents of each side.
 const BLOCKS = 4;

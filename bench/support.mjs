@@ -2,7 +2,7 @@
 // site, and the way a figure is summed up and judged.
 import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import ts from 'typescript';
 import { launchChromium } from '../tools/chromium.mjs';
@@ -65,10 +65,13 @@ export async function openBenchPage(engine, browser, probe) {
   return { context, page };
 }
 
+// The page's own modules that the reference pages use as they are, compiled to plain scripts.
+const PAGE_MODULES = ['web/player/stallWatch.ts', 'web/shell/secrets.ts', 'web/shell/base64.ts'];
+
 /**
  * A folder holding the reference pages of bench/reference beside the libraries they use, as the
- * page bundles them, the page's own stylesheet as `app.css` and its stall watch as
- * `stallWatch.js`; `remove` deletes it.
+ * page bundles them, the page's own stylesheet as `app.css` and the page's modules of
+ * PAGE_MODULES by their names (`stallWatch.js`, `secrets.js`, `base64.js`); `remove` deletes it.
  */
 export function makeReferenceFolder() {
   const folder = mkdtempSync(join(tmpdir(), 'yarelo-bench-'));
@@ -79,12 +82,13 @@ export function makeReferenceFolder() {
   const stylesheet = readdirSync(join(ROOT, 'dist/assets')).find((name) => name.endsWith('.css'));
   if (!stylesheet) throw new Error('dist/ holds no stylesheet: build the page first');
   copyFileSync(join(ROOT, 'dist/assets', stylesheet), join(folder, 'app.css'));
-  const stallWatch = readFileSync(join(ROOT, 'web/player/stallWatch.ts'), 'utf8');
   const compilerOptions = { target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext };
-  writeFileSync(
-    join(folder, 'stallWatch.js'),
-    ts.transpileModule(stallWatch, { compilerOptions }).outputText,
-  );
+  for (const module of PAGE_MODULES) {
+    const { outputText } = ts.transpileModule(readFileSync(join(ROOT, module), 'utf8'), { compilerOptions });
+    // A browser resolves a module's neighbours only by their full names.
+    const script = outputText.replace(/(from '\.\/[\w-]+)'/g, "$1.js'");
+    writeFileSync(join(folder, `${basename(module, '.ts')}.js`), script);
+  }
   return { folder, remove: () => rmSync(folder, { recursive: true, force: true }) };
 }
 

@@ -1,12 +1,15 @@
 // The reference of the page benchmarks: the live or films section of the page written by hand,
 // without React. The same two requests through axios's default instance, the same category
 // filter, the same 300 cells in the same markup and stylesheet, the same debounced search as a
-// plain `toLowerCase().includes` test of every label, and a click on a cell that hides the
-// section and plays the entry in the same player markup, with hls.js and its defaults for a
-// channel and the video element alone for a film. A channel whose start WebKitGTK leaves
+// plain `toLowerCase().includes` test of every label, and a click on a cell that records the
+// play as the page records every play (the address sealed with the page's own code, the console
+// line, the entry at the front of its recent list, the account's data written to local storage),
+// hides the section and plays the entry in the same player markup, with hls.js and its defaults
+// for a channel and the video element alone for a film. A channel whose start WebKitGTK leaves
 // unfinished is mended as the page mends it, with the page's own stall watch.
 import axios from './axios.js';
 import Hls from './hls.js';
+import { sealSecret } from './secrets.js';
 import { STALL_SEEKS, watchForStalls } from './stallWatch.js';
 
 const DEBOUNCE_MS = 400;
@@ -19,6 +22,17 @@ const panel = query.get('panel');
 const api = `${panel}/player_api.php`;
 const credentials = { username: query.get('username'), password: query.get('password') };
 const SECTION_NAME = { live: 'TV ao Vivo', vod: 'Filmes' }[section];
+const RECENT_CAP = 10;
+const RECENT_LIST = { live: 'recentChannels', vod: 'recentMovies' }[section];
+const RECORDED_KIND = { live: 'channel', vod: 'movie' }[section];
+const DATA_KEY = `yarelotv_data_${credentials.username}`;
+const history = {
+  continueWatching: [],
+  recentChannels: [],
+  recentMovies: [],
+  recentSeries: [],
+  watchedEpisodes: [],
+};
 
 // The templates' indentation would give the cells and the player text nodes that the page's
 // have not.
@@ -89,8 +103,23 @@ function streamOf(entry) {
   return `${panel}/movie/${path}.${isSet(entry.container_extension) ? entry.container_extension : 'mp4'}`;
 }
 
-function play(entry) {
+const idOf = (entry) => String(isSet(entry.stream_id) ? entry.stream_id : entry.id);
+
+async function play(entry) {
   const src = streamOf(entry);
+  const sealed = await sealSecret(src);
+  const label = labelOf(entry);
+  console.log(`[HISTORY] Recording ${RECORDED_KIND}: ${label}`);
+  const record = { ...entry, url: sealed, title: label, name: label, last_played: Date.now() };
+  history[RECENT_LIST] = [record, ...history[RECENT_LIST].filter((r) => idOf(r) !== idOf(entry))].slice(
+    0,
+    RECENT_CAP,
+  );
+  showPlayer(entry, src);
+  localStorage.setItem(DATA_KEY, JSON.stringify({ favorites: [], history }));
+}
+
+function showPlayer(entry, src) {
   const player = playerTemplate.cloneNode(true);
   player.querySelector('span').textContent = labelOf(entry);
   const video = player.querySelector('video');
@@ -175,8 +204,9 @@ function leave() {
 }
 
 // Logged in as the page is before its first load: the same call has warmed the connection and
-// the library's code.
+// the library's code, and the password sealed as the page stores it has made the page key.
 await axios.get(api, { params: credentials });
+await sealSecret(credentials.password);
 home.querySelector('.category-card h3').textContent = SECTION_NAME;
 home.querySelector('.category-card').addEventListener('click', enter);
 document.body.dataset.ready = 'true';
