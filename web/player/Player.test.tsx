@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Player, type PlayerProps } from './Player';
 import { FROZEN_START, scriptMediaState } from './scriptedMedia';
-import { STALL_LIMIT_MS, STALL_SEEKS } from './stallWatch';
+import { STALL_LIMIT_MS, STALL_SEEKS, START_SEEK_LIMIT_MS } from './stallWatch';
 
 // jsdom has no media source, so hls.js cannot run here: a minimal stand-in records what the
 // player asks of it and lets the test raise its events. The browser tests use the real library.
@@ -452,7 +452,7 @@ describe('stalled playback', () => {
       set: (value: number) => seeks.push(value),
     });
     video.dispatchEvent(new Event('seeking'));
-    act(() => vi.advanceTimersByTime(STALL_SEEKS * STALL_LIMIT_MS));
+    act(() => vi.advanceTimersByTime(START_SEEK_LIMIT_MS + (STALL_SEEKS - 1) * STALL_LIMIT_MS));
     expect(seeks).toEqual([0.1, 0.1]);
     expect(stallLines()).toHaveLength(2);
     expect(errorSpy).not.toHaveBeenCalled();

@@ -1,6 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FROZEN_START, scriptMediaState, type MediaState } from './scriptedMedia';
-import { STALL_CHECK_MS, STALL_LIMIT_MS, stalledPosition, watchForStalls } from './stallWatch';
+import {
+  STALL_CHECK_MS,
+  STALL_LIMIT_MS,
+  START_SEEK_LIMIT_MS,
+  stalledPosition,
+  watchForStalls,
+} from './stallWatch';
 
 function videoIn(initial: MediaState) {
   const video = document.createElement('video');
@@ -51,20 +57,35 @@ describe('watchForStalls', () => {
     return { ...element, onStall, stop };
   }
 
-  it('reports a stall after the limit, and each further one with its number in a row', () => {
-    const { video, onStall } = watch();
-    video.dispatchEvent(new Event('seeking'));
-    vi.advanceTimersByTime(STALL_LIMIT_MS - 1);
-    expect(onStall).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(1);
-    expect(onStall.mock.calls).toEqual([[0.1, 1]]);
-    vi.advanceTimersByTime(2 * STALL_LIMIT_MS);
-    expect(onStall.mock.calls).toEqual([
-      [0.1, 1],
-      [0.1, 2],
-      [0.1, 3],
-    ]);
-  });
+  it.each<[string, number, Partial<MediaState>, string[], number]>([
+    ['a seek before the element has played', START_SEEK_LIMIT_MS, {}, [], 0.1],
+    ['a seek after the element has played', STALL_LIMIT_MS, {}, ['playing'], 0.1],
+    [
+      'a stand-still at 0 before a first segment',
+      STALL_LIMIT_MS,
+      { seeking: false, currentTime: 0 },
+      [],
+      0.02,
+    ],
+  ])(
+    '%s: a stall after %i ms, then each further one after the full limit, with its number in a row',
+    (_case, firstLimit, change, before, position) => {
+      const { video, onStall } = watch({ ...FROZEN_START, ...change });
+      for (const name of [...before, 'seeking']) video.dispatchEvent(new Event(name));
+      vi.advanceTimersByTime(firstLimit - 1);
+      expect(onStall).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(1);
+      expect(onStall.mock.calls).toEqual([[position, 1]]);
+      vi.advanceTimersByTime(STALL_LIMIT_MS - 1);
+      expect(onStall).toHaveBeenCalledTimes(1);
+      vi.advanceTimersByTime(1 + STALL_LIMIT_MS);
+      expect(onStall.mock.calls).toEqual([
+        [position, 1],
+        [position, 2],
+        [position, 3],
+      ]);
+    },
+  );
 
   it('looks only from a play, waiting or seeking event on', () => {
     const { video, onStall } = watch();

@@ -4,10 +4,18 @@
 // notices an element that should play, stands on data it could play, and does not move.
 
 /** How often the watch looks at an element that should play but does not yet. */
-export const STALL_CHECK_MS = 500;
+export const STALL_CHECK_MS = 250;
 
 /** How long such an element may stand still before it counts as stalled. */
 export const STALL_LIMIT_MS = 2000;
+
+/**
+ * How long the seek of a start that has not played yet may stay unfinished before it counts as
+ * stalled, the first time. WebKitGTK leaves the library's first seek unfinished in about one start
+ * in three of a fresh document, where a seek on buffered data otherwise completes in a tenth of a
+ * second; a seek that the first seeking again does not mend waits the full limit.
+ */
+export const START_SEEK_LIMIT_MS = 500;
 
 /** Data beyond the position with which any engine plays; with less, the element waits for data. */
 const MIN_DATA_AHEAD_S = 1;
@@ -39,8 +47,9 @@ export function stalledPosition(video: HTMLMediaElement): number | null {
 /**
  * From each `play`, `waiting` or `seeking` event of the element until it plays, is paused or
  * has ended, calls `onStall` each time the element has stood still in a stalled position for
- * STALL_LIMIT_MS, with that position and the number of stalls since the element last could
- * play (1 for the first). Returns the function that ends the watch.
+ * STALL_LIMIT_MS (START_SEEK_LIMIT_MS for the first stall of a seek before the element has
+ * played), with that position and the number of stalls since the element last could play (1
+ * for the first). Returns the function that ends the watch.
  */
 export function watchForStalls(
   video: HTMLMediaElement,
@@ -50,6 +59,7 @@ export function watchForStalls(
   let lastTime = 0;
   let stillFor = 0;
   let stalls = 0;
+  let played = false;
 
   const stopChecks = () => {
     clearInterval(timer);
@@ -70,7 +80,8 @@ export function watchForStalls(
       return;
     }
     stillFor += STALL_CHECK_MS;
-    if (stillFor < STALL_LIMIT_MS) return;
+    const limit = video.seeking && !played && stalls === 0 ? START_SEEK_LIMIT_MS : STALL_LIMIT_MS;
+    if (stillFor < limit) return;
     stillFor = 0;
     stalls += 1;
     onStall(position, stalls);
@@ -82,9 +93,15 @@ export function watchForStalls(
     timer = setInterval(check, STALL_CHECK_MS);
   };
 
+  const notePlayed = () => {
+    played = true;
+  };
+
   for (const name of WATCH_EVENTS) video.addEventListener(name, startChecks);
+  video.addEventListener('playing', notePlayed);
   return () => {
     for (const name of WATCH_EVENTS) video.removeEventListener(name, startChecks);
+    video.removeEventListener('playing', notePlayed);
     stopChecks();
   };
 }
