@@ -4,12 +4,13 @@
 // each start with an empty data folder. A run starts three, in an order that turns run by run:
 //   program    the program, with its page;
 //   page       the bare window serving the same built page, dist/, from its own scheme;
-//   reference  the bare window serving bench/reference/section.html, the section written by hand.
-// Each is driven with real X input to the live section of the same fake panel: the page (in the
-// program and in the bare window alike) through its login form and the dashboard's card, the
-// reference through its one card. The bare window has no script bridge: the page uses it only to
-// pick a profile photo, which no run does, and it reaches the panel directly in both, inside the
-// host and on a `localhost` origin, so the page does the same work in both windows.
+//   reference  the bare window serving bench/reference/section.html, the section written by hand,
+//              opening on the page's login form and dashboard as the page does.
+// Each is driven with real X input to the live section of the same fake panel, through the same
+// login form and the dashboard's card, so that what the screens before the section leave behind
+// in the web process is on every side. The bare window has no script bridge: the page uses it
+// only to pick a profile photo, which no run does, and it reaches the panel directly in both,
+// inside the host and on a `localhost` origin, so the page does the same work in both windows.
 // Figures, each the median of the per-run ratios with min and max, its goal and verdict:
 //   1. exec to the page's script module served: program / page (the program logs each request of
 //      its private origin on standard output, the bare window prints a line; both are timed when
@@ -58,10 +59,6 @@ const STEP_TIMEOUT_MS = 60_000;
 const SETTLE_INTERVAL_MS = 250;
 const SETTLE_SPAN = 8;
 const SETTLE_READINGS = 160;
-// The reference's one card, across the top of its dashboard, and its title drawn in white.
-const REFERENCE_CARD = [500, 77];
-const REFERENCE_CARD_TITLE = /** @type {const} */ ([420, 60, 580, 95]);
-const WHITE = /** @type {const} */ ([0xff, 0xff, 0xff]);
 
 /** The script module that the built page's index.html loads, as a path of its origin. */
 function modulePath() {
@@ -146,7 +143,7 @@ const seen = (what, panel, test) =>
 const isAction = (action) => (request) =>
   request.params.some(([key, value]) => key === 'action' && value === action);
 
-/** The page, in either window: logged in through its form, then the live card of the dashboard. */
+/** The page, in either window, and the reference: logged in through the form, then the live card of the dashboard. */
 async function openPageSection({ env }, window, panel, name) {
   const shot = (step, what, test) =>
     shootUntil(env, window, `start-${name}-${step}`, what, test, STEP_TIMEOUT_MS);
@@ -157,17 +154,6 @@ async function openPageSection({ env }, window, panel, name) {
   await typeLogin(env, { name: 'Bench', url: panel.url });
   await shot('dashboard', 'the dashboard', showsDashboard);
   await clickAt(env, window, ...PLACES.home.live);
-  await seen('the live streams asked for', panel, isAction('get_live_streams'));
-  await shot('section', 'the live section', showsGrid);
-}
-
-/** The reference: its one card, once its login call has answered and the card shows its title. */
-async function openReferenceSection({ env }, window, panel) {
-  const shot = (step, what, test) =>
-    shootUntil(env, window, `start-reference-${step}`, what, test, STEP_TIMEOUT_MS);
-  await shot('home', 'the reference card', (picture) => picture.count(WHITE, 40, REFERENCE_CARD_TITLE) > 300);
-  await activate(env, window);
-  await clickAt(env, window, ...REFERENCE_CARD);
   await seen('the live streams asked for', panel, isAction('get_live_streams'));
   await shot('section', 'the live section', showsGrid);
 }
@@ -221,10 +207,14 @@ async function main() {
     },
     reference: {
       file: BARE,
-      args: (home) => [bareData(home), reference.folder, referenceSectionPage('', 'live', panel)],
+      args: (home) => [
+        bareData(home),
+        reference.folder,
+        referenceSectionPage('', 'live', panel, { throughLogin: true }),
+      ],
       line: /^bare: served \/section\.js at \d+$/,
       title: exactTitle('bare web view'),
-      open: openReferenceSection,
+      open: openPageSection,
     },
   };
   const names = Object.keys(subjects);

@@ -70,7 +70,7 @@ const PAGE_MODULES = ['web/player/stallWatch.ts', 'web/shell/secrets.ts', 'web/s
 
 /**
  * A folder holding the reference pages of bench/reference beside the libraries they use, as the
- * page bundles them, the page's own stylesheet as `app.css` and the page's modules of
+ * page bundles them, the page's own stylesheet as `app.css`, its logo and the page's modules of
  * PAGE_MODULES by their names (`stallWatch.js`, `secrets.js`, `base64.js`); `remove` deletes it.
  */
 export function makeReferenceFolder() {
@@ -82,6 +82,7 @@ export function makeReferenceFolder() {
   const stylesheet = readdirSync(join(ROOT, 'dist/assets')).find((name) => name.endsWith('.css'));
   if (!stylesheet) throw new Error('dist/ holds no stylesheet: build the page first');
   copyFileSync(join(ROOT, 'dist/assets', stylesheet), join(folder, 'app.css'));
+  copyFileSync(join(ROOT, 'dist/logo.png'), join(folder, 'logo.png'));
   const compilerOptions = { target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext };
   for (const module of PAGE_MODULES) {
     const { outputText } = ts.transpileModule(readFileSync(join(ROOT, module), 'utf8'), { compilerOptions });
@@ -105,9 +106,13 @@ export async function startReferenceSite() {
   };
 }
 
-/** The address of the reference section page, under `base`, for `section` of the fake panel. */
-export function referenceSectionPage(base, section, panel) {
+/**
+ * The address of the reference section page, under `base`, for `section` of the fake panel;
+ * with `throughLogin`, opening on the page's login form and dashboard.
+ */
+export function referenceSectionPage(base, section, panel, { throughLogin = false } = {}) {
   const query = new URLSearchParams({ section, panel: panel.url, username: 'demo', password: 'secret' });
+  if (throughLogin) query.set('start', 'login');
   return `${base}section.html?${query}`;
 }
 

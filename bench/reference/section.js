@@ -7,6 +7,11 @@
 // hides the section and plays the entry in the same player markup, with hls.js and its defaults
 // for a channel and the video element alone for a film. A channel whose start WebKitGTK leaves
 // unfinished is mended as the page mends it, with the page's own stall watch.
+//
+// The page opens on a home of one card, after the page's login call. With `start=login` it
+// opens, as the page does, on the page's login form: a submit logs in as the page does (the
+// login call, the password sealed, the account list written) and shows the page's dashboard,
+// whose card of the section opens it.
 import axios from './axios.js';
 import Hls from './hls.js';
 import { sealSecret } from './secrets.js';
@@ -18,14 +23,14 @@ const POSTER_ERROR = 'https://placehold.co/300x450.png?text=No+Cover';
 
 const query = new URLSearchParams(location.search);
 const section = query.get('section') === 'vod' ? 'vod' : 'live';
-const panel = query.get('panel');
-const api = `${panel}/player_api.php`;
+let panel = query.get('panel');
+let api = `${panel}/player_api.php`;
 const credentials = { username: query.get('username'), password: query.get('password') };
 const SECTION_NAME = { live: 'TV ao Vivo', vod: 'Filmes' }[section];
 const RECENT_CAP = 10;
 const RECENT_LIST = { live: 'recentChannels', vod: 'recentMovies' }[section];
 const RECORDED_KIND = { live: 'channel', vod: 'movie' }[section];
-const DATA_KEY = `yarelotv_data_${credentials.username}`;
+const ACCOUNTS_KEY = 'yarelotv_accounts';
 const history = {
   continueWatching: [],
   recentChannels: [],
@@ -43,8 +48,9 @@ for (const template of document.querySelectorAll('template')) {
   for (const blank of blanks) blank.remove();
 }
 
+const cloneOf = (id) => document.getElementById(id).content.firstElementChild.cloneNode(true);
 const frame = document.getElementById('frame');
-const home = document.getElementById('home');
+let home = document.getElementById('home');
 const cellTemplate = document.getElementById('cell').content.firstElementChild;
 const playerTemplate = document.getElementById('player').content.firstElementChild;
 
@@ -116,7 +122,7 @@ async function play(entry) {
     RECENT_CAP,
   );
   showPlayer(entry, src);
-  localStorage.setItem(DATA_KEY, JSON.stringify({ favorites: [], history }));
+  localStorage.setItem(`yarelotv_data_${credentials.username}`, JSON.stringify({ favorites: [], history }));
 }
 
 function showPlayer(entry, src) {
@@ -152,7 +158,7 @@ async function enter() {
   entries = [];
   categoryEntries = [];
   if (!view) {
-    view = document.getElementById('section').content.firstElementChild.cloneNode(true);
+    view = cloneOf('section');
     view.querySelector('.sidebar-header svg').addEventListener('click', leave);
     view.querySelector('.section-name').textContent = SECTION_NAME;
     view.querySelector('.items-grid').addEventListener('click', (event) => {
@@ -203,10 +209,49 @@ function leave() {
   frame.append(home);
 }
 
-// Logged in as the page is before its first load: the same call has warmed the connection and
-// the library's code, and the password sealed as the page stores it has made the page key.
-await axios.get(api, { params: credentials });
-await sealSecret(credentials.password);
-home.querySelector('.category-card h3').textContent = SECTION_NAME;
-home.querySelector('.category-card').addEventListener('click', enter);
+// The login call and the password sealed as the page stores it, which makes the page key.
+async function logIn() {
+  await axios.get(api, { params: credentials });
+  return sealSecret(credentials.password);
+}
+
+/** The page's dashboard of the account `name`, its card of the section opening the section. */
+function dashboard(name) {
+  const view = cloneOf('dashboard');
+  view.querySelector('.avatar').textContent = Array.from(name)[0]?.toUpperCase() ?? '';
+  view.querySelector('.user-info > div:last-child > div').textContent = name;
+  const cards = Array.from(view.querySelectorAll('.category-card'));
+  cards
+    .find((card) => card.querySelector('h3').textContent === SECTION_NAME)
+    .addEventListener('click', enter);
+  return view;
+}
+
+if (query.get('start') === 'login') {
+  const login = cloneOf('login');
+  frame.replaceWith(login);
+  const form = login.querySelector('form');
+  form.addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const [name, url, username, password] = Array.from(
+      form.querySelectorAll('input'),
+      (input) => input.value,
+    );
+    panel = url;
+    api = `${panel}/player_api.php`;
+    Object.assign(credentials, { username, password });
+    const sealed = await logIn();
+    const account = { id: String(Date.now()), name, profileImage: '', url, username, password: sealed };
+    localStorage.setItem(ACCOUNTS_KEY, JSON.stringify([account]));
+    home = dashboard(name || username);
+    frame.replaceChildren(home);
+    login.replaceWith(frame);
+  });
+} else {
+  // Logged in as the page is before its first load: the same call has warmed the connection
+  // and the library's code.
+  await logIn();
+  home.querySelector('.category-card h3').textContent = SECTION_NAME;
+  home.querySelector('.category-card').addEventListener('click', enter);
+}
 document.body.dataset.ready = 'true';
