@@ -36,7 +36,10 @@ import {
 // BENCH_SIZES and BENCH_RUNS (comma-separated sizes, a run count) shorten a run while developing.
 const SIZES = process.env.BENCH_SIZES?.split(',').map(Number);
 const ALL_SIZES = [25_000, 100_000, 250_000, 500_000];
-const RUNS = Number(process.env.BENCH_RUNS ?? 7);
+// A pair's ratio spreads from about 0.8 to 1.25 (a collection of the 44 to 88 MB answer, say,
+// falls on one side): the median of 7 pairs moved by up to 0.16 between two runs of the same
+// tree, more than the margin to the goal.
+const RUNS = Number(process.env.BENCH_RUNS ?? 15);
 // BENCH_PARTS (comma-separated, of load and search) runs only some figures.
 const PARTS = process.env.BENCH_PARTS?.split(',') ?? ['load', 'search'];
 // BENCH_VERBOSE prints every pair.
