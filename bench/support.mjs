@@ -116,9 +116,15 @@ export function referenceSectionPage(base, section, panel, { throughLogin = fals
   return `${base}section.html?${query}`;
 }
 
+// A WebKit browser that died under a run leaves its WebDriver session gone: seen once in a
+// whole run, WebKit's compositor thread crashing in Mesa's software renderer.
+const BROWSER_LOST = /invalid session id/;
+const PAIR_ATTEMPTS = 3;
+
 /**
  * The page's side and the reference's, one after the other, `appFirst` saying which goes first.
- * One document is open at a time, as the desktop program has one window.
+ * One document is open at a time, as the desktop program has one window. A pair in which the
+ * browser died is made again from the start: an engine's crash measures neither side.
  * @template A, R
  * @param {boolean} appFirst
  * @param {() => Promise<A>} app
@@ -126,12 +132,20 @@ export function referenceSectionPage(base, section, panel, { throughLogin = fals
  * @returns {Promise<{ app: A, ref: R }>}
  */
 export async function inTurn(appFirst, app, reference) {
-  if (appFirst) {
-    const mine = await app();
-    return { app: mine, ref: await reference() };
+  for (let attempt = 1; ; attempt++) {
+    try {
+      if (appFirst) {
+        const mine = await app();
+        return { app: mine, ref: await reference() };
+      }
+      const theirs = await reference();
+      return { app: await app(), ref: theirs };
+    } catch (error) {
+      const message = error instanceof Error ? error.message : String(error);
+      if (attempt === PAIR_ATTEMPTS || !BROWSER_LOST.test(message)) throw error;
+      console.log(`  the browser died under a pair, which is made again: ${message.slice(0, 300)}`);
+    }
   }
-  const theirs = await reference();
-  return { app: await app(), ref: theirs };
 }
 
 export function median(values) {
