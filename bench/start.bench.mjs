@@ -143,7 +143,7 @@ const seen = (what, panel, test) =>
 const isAction = (action) => (request) =>
   request.params.some(([key, value]) => key === 'action' && value === action);
 
-/** The page, in either window, and the reference: logged in through the form, then the live card of the dashboard. */
+/** The page in either window, and the reference: logged in through the form, then the live card. */
 async function openPageSection({ env }, window, panel, name) {
   const shot = (step, what, test) =>
     shootUntil(env, window, `start-${name}-${step}`, what, test, STEP_TIMEOUT_MS);
